@@ -1,5 +1,13 @@
 // The square-wave renderer: one voice, 22050 samples per second, ticks of
 // 368 and 367 samples, periods carried to a thousandth of a sample.
+//
+// The output is defined sample by sample (tick clock, wave value, period end,
+// store). Rendering walks the same rule in runs instead: between two events
+// (a tick start, a period end) every sample of a run has the same level, so a
+// run is one fill. The result is byte for byte the step-by-step output, and
+// every renderer field ends as the step-by-step rule leaves it.
+#include <cstring>
+
 #include "engine_state.h"
 
 namespace zflit {
@@ -7,6 +15,9 @@ namespace zflit {
 namespace {
 
 constexpr uint32_t ThousandthsPerSecond = SampleRate * 1000;
+// The widest swing, 2 x 15, keeps every level inside a byte, so the clamp of
+// the rule never changes a sample.
+static_assert(SilenceLevel - 2 * 15 >= 0 && SilenceLevel + 2 * 15 <= 255, "levels fit a byte");
 
 uint16_t DutyForCode(int32_t dutyCode) {
     switch (dutyCode) {
@@ -17,56 +28,150 @@ uint16_t DutyForCode(int32_t dutyCode) {
     }
 }
 
+// The renderer's fields, held in locals for the length of one span: the
+// buffer stores are bytes and may alias anything, so working on the global
+// record directly would reload every field after each store.
+struct VoiceRegisters {
+    uint16_t tickSampleCounter;
+    uint16_t tickLength;
+    uint16_t currentSlot;
+    uint16_t phase;
+    uint16_t periodLength;
+    uint8_t latchedVolume;
+    uint16_t periodWhole;
+    uint16_t fractionAccumulator;
+    uint16_t periodThousandths;
+};
+
+inline VoiceRegisters LoadVoice() {
+    return {Engine.tickSampleCounter, Engine.tickLength, Engine.currentSlot,
+            Engine.phase,             Engine.periodLength, Engine.latchedVolume,
+            Engine.periodWhole,       Engine.fractionAccumulator, Engine.periodThousandths};
+}
+
+inline void StoreVoice(const VoiceRegisters &v) {
+    Engine.tickSampleCounter = v.tickSampleCounter;
+    Engine.tickLength = v.tickLength;
+    Engine.currentSlot = v.currentSlot;
+    Engine.phase = v.phase;
+    Engine.periodLength = v.periodLength;
+    Engine.latchedVolume = v.latchedVolume;
+    Engine.periodWhole = v.periodWhole;
+    Engine.fractionAccumulator = v.fractionAccumulator;
+    Engine.periodThousandths = v.periodThousandths;
+}
+
 // A tick begins: read the coming slot and derive the next period from it.
-inline void BeginTick() {
-    Engine.tickLength = TickPairLength - Engine.tickLength;
-    Engine.tickSampleCounter = 0;
-    Engine.periodWhole = 0;
-    Engine.periodThousandths = 0;
-    uint32_t frequency = Engine.eventRing[Engine.currentSlot];
+inline void BeginTick(VoiceRegisters &v, const uint16_t *ring, uint16_t ringSize) {
+    v.tickLength = static_cast<uint16_t>(TickPairLength - v.tickLength);
+    v.tickSampleCounter = 0;
+    v.periodWhole = 0;
+    v.periodThousandths = 0;
+    uint32_t frequency = ring[v.currentSlot];
     if (frequency != 0) {
         if (frequency < MinToneFrequency) frequency = MinToneFrequency;
         if (frequency > MaxToneFrequency) frequency = MaxToneFrequency;
-        Engine.periodWhole = static_cast<uint16_t>(SampleRate / frequency);
-        Engine.periodThousandths = static_cast<uint16_t>((ThousandthsPerSecond / frequency) % 1000);
+        v.periodWhole = static_cast<uint16_t>(SampleRate / frequency);
+        v.periodThousandths = static_cast<uint16_t>((ThousandthsPerSecond / frequency) % 1000);
     }
-    Engine.currentSlot = Engine.currentSlot + 1 < Engine.eventRingSize ? Engine.currentSlot + 1 : 0;
+    v.currentSlot = static_cast<uint16_t>(v.currentSlot + 1 < ringSize ? v.currentSlot + 1 : 0);
 }
 
-// One sample, exactly in the order of the render rule.
-inline void RenderStep() {
-    Engine.tickSampleCounter = Engine.tickSampleCounter + 1;
-    if (Engine.tickSampleCounter >= Engine.tickLength) BeginTick();
+// Samples from now up to and including the one that begins the next tick.
+inline uint32_t SamplesToTick(const VoiceRegisters &v) {
+    return v.tickLength > v.tickSampleCounter ? uint32_t{v.tickLength} - v.tickSampleCounter : 1u;
+}
 
-    int32_t value = SilenceLevel;
-    if (Engine.periodLength != 0) {
-        const int32_t amplitude = (Engine.latchedVolume % 16) * 2;
-        const uint32_t highPart = (uint32_t{Engine.periodLength} * Engine.duty + 500) / 1000;
-        value = Engine.phase < highPart ? SilenceLevel + amplitude : SilenceLevel - amplitude;
+// Runs the tick clock over `count` samples, beginning every tick that falls
+// among them, in order.
+inline void AdvanceTicks(VoiceRegisters &v, uint32_t count, const uint16_t *ring, uint16_t ringSize) {
+    for (;;) {
+        const uint32_t toTick = SamplesToTick(v);
+        if (toTick > count) {
+            v.tickSampleCounter = static_cast<uint16_t>(v.tickSampleCounter + count);
+            return;
+        }
+        count -= toTick;
+        BeginTick(v, ring, ringSize);
     }
-    Engine.sampleValue = static_cast<int16_t>(value);
+}
 
-    Engine.phase = Engine.phase + 1;
-    if (Engine.phase >= Engine.periodLength) {
-        Engine.phase = 0;
-        Engine.latchedVolume = Engine.volume;
-        Engine.fractionAccumulator = Engine.fractionAccumulator + Engine.periodThousandths;
-        Engine.periodLength = Engine.periodWhole + Engine.fractionAccumulator / 1000;
-        Engine.fractionAccumulator = Engine.fractionAccumulator % 1000;
+inline void PeriodEnd(VoiceRegisters &v, uint8_t volume) {
+    v.phase = 0;
+    v.latchedVolume = volume;
+    v.fractionAccumulator = static_cast<uint16_t>(v.fractionAccumulator + v.periodThousandths);
+    v.periodLength = static_cast<uint16_t>(v.periodWhole + v.fractionAccumulator / 1000);
+    v.fractionAccumulator = static_cast<uint16_t>(v.fractionAccumulator % 1000);
+}
+
+// Renders `count` consecutive samples into `out` (no wrap inside) and
+// returns the last one's value.
+uint8_t RenderSpan(uint8_t *out, uint32_t count) {
+    VoiceRegisters v = LoadVoice();
+    const uint16_t *ring = Engine.eventRing;
+    const uint16_t ringSize = Engine.eventRingSize;
+    const uint8_t volume = Engine.volume;
+    const uint32_t duty = Engine.duty;
+    uint8_t last = SilenceLevel;
+
+    while (count != 0) {
+        if (v.periodLength == 0 && v.periodWhole == 0 && v.periodThousandths == 0 && v.fractionAccumulator < 1000) {
+            // Silence: every sample is 128 and a period end that loads
+            // nothing, until a tick may bring a tone; its own period end
+            // then takes the new period up.
+            const uint32_t toTick = SamplesToTick(v);
+            const uint32_t run = toTick < count ? toTick : count;
+            std::memset(out, SilenceLevel, run);
+            out += run;
+            count -= run;
+            last = SilenceLevel;
+            AdvanceTicks(v, run, ring, ringSize);
+            PeriodEnd(v, volume);
+            continue;
+        }
+
+        // The rest of the running period, or as much of it as is wanted.
+        const uint32_t toPeriodEnd = v.periodLength > v.phase ? uint32_t{v.periodLength} - v.phase : 1u;
+        const uint32_t run = toPeriodEnd < count ? toPeriodEnd : count;
+        if (v.periodLength != 0) {
+            const uint32_t amplitude = (v.latchedVolume % 16u) * 2u;
+            const uint32_t highPart = (uint32_t{v.periodLength} * duty + 500) / 1000;
+            const uint8_t high = static_cast<uint8_t>(SilenceLevel + amplitude);
+            const uint8_t low = static_cast<uint8_t>(SilenceLevel - amplitude);
+            uint32_t highCount = highPart > v.phase ? highPart - v.phase : 0;
+            if (highCount > run) highCount = run;
+            std::memset(out, high, highCount);
+            std::memset(out + highCount, low, run - highCount);
+            last = highCount == run ? high : low;
+        } else {
+            std::memset(out, SilenceLevel, run);
+            last = SilenceLevel;
+        }
+        out += run;
+        count -= run;
+        AdvanceTicks(v, run, ring, ringSize);
+        v.phase = static_cast<uint16_t>(v.phase + run);
+        if (v.phase >= v.periodLength) PeriodEnd(v, volume);
     }
 
-    if (Engine.sampleValue < 0) Engine.sampleValue = 0;
-    if (Engine.sampleValue > 255) Engine.sampleValue = 255;
-    Engine.deviceBuffer[Engine.writeIndex] = static_cast<uint8_t>(Engine.sampleValue);
-    Engine.writeIndex = static_cast<uint16_t>((Engine.writeIndex + 1u) % Engine.deviceBufferLength);
+    StoreVoice(v);
+    return last;
 }
 
 } // namespace
 
 void RenderToPlayIndex() {
-    do {
-        RenderStep();
-    } while (Engine.writeIndex != Engine.playIndex);
+    // One whole pass when the two already meet, else up to the play position.
+    const uint32_t length = Engine.deviceBufferLength;
+    uint32_t remaining = (uint32_t{Engine.playIndex} + length - Engine.writeIndex) % length;
+    if (remaining == 0) remaining = length;
+    while (remaining != 0) {
+        const uint32_t toEnd = length - Engine.writeIndex;
+        const uint32_t span = remaining < toEnd ? remaining : toEnd;
+        Engine.sampleValue = RenderSpan(Engine.deviceBuffer + Engine.writeIndex, span);
+        Engine.writeIndex = static_cast<uint16_t>((Engine.writeIndex + span) % length);
+        remaining -= span;
+    }
 }
 
 int32_t Play() {
