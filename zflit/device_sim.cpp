@@ -20,7 +20,8 @@ struct SimDevice {
     bool openFails = false;
     bool open = false;
     bool paused = false;
-    WaveHeader *block = nullptr; // the block playing, or null when idle
+    WaveHeader *block = nullptr;    // the block playing, or null when idle
+    WaveHeader *prepared = nullptr; // the block last prepared and not unprepared
     uint32_t readPosition = 0;
     uint32_t passes = 0;
     uint32_t count = 0;
@@ -43,13 +44,10 @@ uint32_t BlockPasses() {
     return (Sim.block->dwFlags & loops) == loops ? Sim.block->dwLoops : 1;
 }
 
-void FinishBlock() {
-    Sim.block->dwFlags = (Sim.block->dwFlags & ~HeaderInQueue) | HeaderDone;
-    Sim.block = nullptr;
-}
-
+// Once the block has played all its passes the device is idle. (The device
+// keeps its bookkeeping to itself: the caller's header stays as written.)
 void CheckPasses() {
-    if (Sim.block != nullptr && Sim.passes >= BlockPasses()) FinishBlock();
+    if (Sim.block != nullptr && Sim.passes >= BlockPasses()) Sim.block = nullptr;
 }
 
 } // namespace
@@ -74,20 +72,21 @@ uint32_t DeviceOpen(DeviceHandle *handle, const WaveFormat *format) {
 void DeviceReset(DeviceHandle handle) {
     ++Sim.calls[Reset];
     if (!IsOurs(handle)) return;
-    if (Sim.block != nullptr) FinishBlock();
+    Sim.block = nullptr;
     Sim.readPosition = Sim.passes = Sim.count = 0;
 }
 
 void DevicePrepare(DeviceHandle handle, WaveHeader *header, uint32_t) {
     ++Sim.calls[Prepare];
-    if (IsOurs(handle) && header != nullptr) header->dwFlags |= HeaderPrepared;
+    if (IsOurs(handle) && header != nullptr) Sim.prepared = header;
 }
 
 void DeviceWrite(DeviceHandle handle, WaveHeader *header, uint32_t) {
     ++Sim.calls[Write];
-    if (!IsOurs(handle) || header == nullptr || header->lpData == nullptr || header->dwBufferLength == 0) return;
-    if (Sim.block != nullptr) FinishBlock();
-    header->dwFlags = (header->dwFlags & ~HeaderDone) | HeaderInQueue;
+    // Like the real device, it plays only a prepared block with samples in it.
+    if (!IsOurs(handle) || header == nullptr || header != Sim.prepared || header->lpData == nullptr ||
+        header->dwBufferLength == 0)
+        return;
     Sim.block = header;
     Sim.readPosition = 0;
     Sim.passes = 0;
@@ -97,7 +96,7 @@ uint32_t DeviceUnprepare(DeviceHandle handle, WaveHeader *header, uint32_t) {
     ++Sim.calls[Unprepare];
     if (!IsOurs(handle) || header == nullptr) return DeviceError;
     if (header == Sim.block) return DeviceStillPlaying;
-    header->dwFlags &= ~HeaderPrepared;
+    if (header == Sim.prepared) Sim.prepared = nullptr;
     return DeviceOk;
 }
 
@@ -121,7 +120,8 @@ void DeviceGetPosition(DeviceHandle handle, PositionQuery *query, uint32_t) {
 void DeviceClose(DeviceHandle handle) {
     ++Sim.calls[Close];
     if (!IsOurs(handle)) return;
-    if (Sim.block != nullptr) FinishBlock();
+    Sim.block = nullptr;
+    Sim.prepared = nullptr;
     Sim.open = false;
     Sim.paused = false;
 }

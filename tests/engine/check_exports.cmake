@@ -1,0 +1,23 @@
+# Lists the defined dynamic symbols of LIBRARY and compares them with the
+# names in EXPECTED, one per line: both missing and extra names fail.
+execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
+    OUTPUT_VARIABLE listing RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(found "")
+foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ @]+)(@[^ ]*)? ")
+        list(APPEND found "${CMAKE_MATCH_1}")
+    endif()
+endforeach()
+list(REMOVE_ITEM found ZFLIT_1)
+list(SORT found)
+file(STRINGS ${EXPECTED} expected)
+list(SORT expected)
+if(NOT found STREQUAL expected)
+    message(FATAL_ERROR "exported symbols differ\n  expected: ${expected}\n  found:    ${found}")
+endif()
+list(LENGTH found n)
+message(STATUS "exports as expected (${n} names)")
