@@ -163,6 +163,7 @@ ZFLIT_API int ZFLIT_CALL zFlitSimTakeCapture(unsigned char *out, int max) {
     if (max <= 0 || out == nullptr) return 0;
     const std::size_t available = Sim.capture.size() - Sim.captureStart;
     const std::size_t moved = available < static_cast<std::size_t>(max) ? available : static_cast<std::size_t>(max);
+    if (moved == 0) return 0;
     std::memcpy(out, Sim.capture.data() + Sim.captureStart, moved);
     Sim.captureStart += moved;
     if (Sim.captureStart == Sim.capture.size()) {
