@@ -4,6 +4,17 @@
 // most once past the loop mark.
 #include "engine_state.h"
 
+// The tune checker (tools/mmlcheck) compiles this file once more with
+// ZFLIT_OBSERVE_READER and watches every step of the one reader through these
+// calls, so that its diagnostics cannot drift from what plays. In the library
+// they compile to nothing.
+#ifdef ZFLIT_OBSERVE_READER
+#include "reader_observer.h"
+#define ZFLIT_OBSERVE(event) observe::event
+#else
+#define ZFLIT_OBSERVE(event) static_cast<void>(0)
+#endif
+
 namespace zflit {
 
 namespace {
@@ -23,11 +34,13 @@ uint8_t At(int32_t index) { return index < Engine.mmlLength ? Engine.mmlText[ind
 
 // Reads a run of digits at the cursor; only the last six count.
 uint32_t ReadNumber() {
+    ZFLIT_OBSERVE(NumberBegins());
     uint32_t value = 0;
     while (IsDigit(At(Engine.mmlCursor))) {
         value = (value * 10 + (At(Engine.mmlCursor) - '0')) % NumberModulus;
         ++Engine.mmlCursor;
     }
+    ZFLIT_OBSERVE(NumberRead(value));
     return value;
 }
 
@@ -47,6 +60,7 @@ int LengthEntry(uint32_t value) {
 }
 
 void EndTune() {
+    ZFLIT_OBSERVE(TuneEnds());
     Engine.currentNote = RestNote;
     Engine.noteTicks = 0;
     Engine.mmlState = MmlEnded;
@@ -76,12 +90,14 @@ void ReadNextNote() {
     if (Engine.mmlCursor >= Engine.mmlLength) return EndTune();
     for (;;) {
         const uint8_t command = Engine.mmlText[Engine.mmlCursor++];
+        ZFLIT_OBSERVE(CommandRead());
         bool produced = false;
         bool takesLength = false;
 
         if (IsNoteLetter(command)) {
             const uint8_t semitone = EngineState::LetterSemitones[(command % 16) - 1];
             Engine.currentNote = static_cast<uint8_t>(semitone + 12 * (Engine.octave - 1));
+            ZFLIT_OBSERVE(NoteLetterRead());
             const uint8_t accidental = At(Engine.mmlCursor);
             if (accidental == '#' || accidental == '+') {
                 if (Engine.currentNote < 95) ++Engine.currentNote;
@@ -133,6 +149,7 @@ void ReadNextNote() {
                 SkipComment();
                 break;
             default:
+                ZFLIT_OBSERVE(ByteSkipped());
                 break; // any other byte is skipped, its digits with it
             }
         }
@@ -141,8 +158,10 @@ void ReadNextNote() {
             const uint32_t lengthValue = (takesLength && n != 0) ? n : Engine.defaultLength;
             Engine.noteTicks = Engine.lengthTable[LengthEntry(lengthValue)];
             Engine.noteSinceMark = 1;
+            ZFLIT_OBSERVE(NoteProduced());
             return;
         }
+        ZFLIT_OBSERVE(CommandDone());
         if (Engine.mmlCursor >= Engine.mmlLength) return EndTune();
     }
 }
