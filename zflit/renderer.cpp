@@ -30,7 +30,9 @@ uint16_t DutyForCode(int32_t dutyCode) {
 
 // The renderer's fields, held in locals for the length of one span: the
 // buffer stores are bytes and may alias anything, so working on the global
-// record directly would reload every field after each store.
+// record directly would reload every field after each store. The last
+// division is remembered too: held notes read the same frequency tick after
+// tick.
 struct VoiceRegisters {
     uint16_t tickSampleCounter;
     uint16_t tickLength;
@@ -41,12 +43,16 @@ struct VoiceRegisters {
     uint16_t periodWhole;
     uint16_t fractionAccumulator;
     uint16_t periodThousandths;
+    uint32_t dividedFrequency; // 0: nothing divided yet
+    uint16_t dividedWhole;
+    uint16_t dividedThousandths;
 };
 
 inline VoiceRegisters LoadVoice() {
-    return {Engine.tickSampleCounter, Engine.tickLength, Engine.currentSlot,
+    return {Engine.tickSampleCounter, Engine.tickLength,   Engine.currentSlot,
             Engine.phase,             Engine.periodLength, Engine.latchedVolume,
-            Engine.periodWhole,       Engine.fractionAccumulator, Engine.periodThousandths};
+            Engine.periodWhole,       Engine.fractionAccumulator, Engine.periodThousandths,
+            0, 0, 0};
 }
 
 inline void StoreVoice(const VoiceRegisters &v) {
@@ -71,8 +77,13 @@ inline void BeginTick(VoiceRegisters &v, const uint16_t *ring, uint16_t ringSize
     if (frequency != 0) {
         if (frequency < MinToneFrequency) frequency = MinToneFrequency;
         if (frequency > MaxToneFrequency) frequency = MaxToneFrequency;
-        v.periodWhole = static_cast<uint16_t>(SampleRate / frequency);
-        v.periodThousandths = static_cast<uint16_t>((ThousandthsPerSecond / frequency) % 1000);
+        if (frequency != v.dividedFrequency) {
+            v.dividedFrequency = frequency;
+            v.dividedWhole = static_cast<uint16_t>(SampleRate / frequency);
+            v.dividedThousandths = static_cast<uint16_t>((ThousandthsPerSecond / frequency) % 1000);
+        }
+        v.periodWhole = v.dividedWhole;
+        v.periodThousandths = v.dividedThousandths;
     }
     v.currentSlot = static_cast<uint16_t>(v.currentSlot + 1 < ringSize ? v.currentSlot + 1 : 0);
 }
@@ -104,9 +115,168 @@ inline void PeriodEnd(VoiceRegisters &v, uint8_t volume) {
     v.fractionAccumulator = static_cast<uint16_t>(v.fractionAccumulator % 1000);
 }
 
+inline uint32_t HighPart(uint32_t periodLength, uint32_t duty) { return (periodLength * duty + 500) / 1000; }
+
+// `Width` samples stored with one unaligned copy: one level throughout, or a
+// whole short period (its high part, then low) followed by low samples.
+template <uint32_t Width> struct LevelPattern {
+    alignas(Width) uint8_t bytes[Width];
+};
+
+#if defined(__GNUC__)
+// One vector store of the whole pattern (a plain copy of 32 bytes would be
+// split into two 16-byte stores).
+typedef uint8_t Block16 __attribute__((vector_size(16), may_alias, aligned(1)));
+typedef uint8_t Block32 __attribute__((vector_size(32), may_alias, aligned(1)));
+template <uint32_t Width> struct BlockOf;
+template <> struct BlockOf<16> { typedef Block16 Type; };
+template <> struct BlockOf<32> { typedef Block32 Type; };
+
+template <uint32_t Width> inline void StorePattern(uint8_t *out, const LevelPattern<Width> &pattern) {
+    typedef typename BlockOf<Width>::Type Block;
+    *reinterpret_cast<Block *>(out) = *reinterpret_cast<const Block *>(pattern.bytes);
+}
+#else
+template <uint32_t Width> inline void StorePattern(uint8_t *out, const LevelPattern<Width> &pattern) {
+    std::memcpy(out, pattern.bytes, Width);
+}
+#endif
+
+template <uint32_t Width> inline LevelPattern<Width> PatternOf(uint8_t level) {
+    LevelPattern<Width> pattern;
+    std::memset(pattern.bytes, level, Width);
+    return pattern;
+}
+
+template <uint32_t Width> inline LevelPattern<Width> ShortPeriodPattern(uint32_t highPart, uint8_t high, uint8_t low) {
+    LevelPattern<Width> pattern;
+    std::memset(pattern.bytes, low, Width);
+    std::memset(pattern.bytes, high, highPart < Width ? highPart : Width);
+    return pattern;
+}
+
+// Writes `count` samples of `pattern`'s level, and up to Width - 1 more after
+// them: the caller makes sure those lie inside the span and are written again.
+template <uint32_t Width> inline void FillOverlapping(uint8_t *out, const LevelPattern<Width> &pattern, uint32_t count) {
+    for (uint32_t i = 0; i < count; i += Width) StorePattern(out + i, pattern);
+}
+
+// The two period lengths a tick can give, `whole` and one longer, with their
+// high parts and, when short, their whole patterns.
+template <uint32_t Width> struct TickPeriods {
+    uint32_t whole;
+    uint32_t thousandths;
+    uint32_t highParts[2];
+    LevelPattern<Width> patterns[2];
+};
+
+template <uint32_t Width>
+inline void TakeTickPeriods(TickPeriods<Width> &periods, const VoiceRegisters &v, uint32_t duty, uint8_t high,
+                            uint8_t low) {
+    periods.whole = v.periodWhole;
+    periods.thousandths = v.periodThousandths;
+    periods.highParts[0] = HighPart(periods.whole, duty);
+    periods.highParts[1] = HighPart(periods.whole + 1, duty);
+    if (periods.whole <= Width) {
+        periods.patterns[0] = ShortPeriodPattern<Width>(periods.highParts[0], high, low);
+        periods.patterns[1] = ShortPeriodPattern<Width>(periods.highParts[1], high, low);
+    }
+}
+
+// Writes one period of `length` samples whose high part is `highPart`.
+template <uint32_t Width>
+inline void WritePeriod(uint8_t *out, uint32_t length, uint32_t highPart, const TickPeriods<Width> &periods,
+                        const LevelPattern<Width> &high, const LevelPattern<Width> &low) {
+    const uint32_t longer = length - periods.whole;
+    if (length <= Width && longer <= 1) {
+        StorePattern(out, periods.patterns[longer]);
+    } else if (highPart <= Width && length - highPart <= Width) {
+        StorePattern(out, high);
+        StorePattern(out + highPart, low);
+    } else {
+        FillOverlapping(out, high, highPart);
+        FillOverlapping(out + highPart, low, length - highPart);
+    }
+}
+
+// Whole periods, starting at phase 0 with the volume latched, for as long as
+// each ends at least Width samples before the end of the span (room for the
+// overlapping stores). Between two tick starts every period is `whole` or
+// one more samples long, so a period is one store or two fills; ticks that
+// begin inside a period only change what its period end loads. Stops at
+// silence. Returns the samples written.
+template <uint32_t Width>
+inline uint32_t RenderWholePeriods(VoiceRegisters &v, uint8_t *out, uint32_t count, uint32_t duty,
+                                   const uint16_t *ring, uint16_t ringSize) {
+    if (count < Width) return 0;
+    const uint32_t limit = count - (Width - 1);
+    const uint32_t amplitude = (v.latchedVolume % 16u) * 2u;
+    const uint8_t highLevel = static_cast<uint8_t>(SilenceLevel + amplitude);
+    const uint8_t lowLevel = static_cast<uint8_t>(SilenceLevel - amplitude);
+    const LevelPattern<Width> high = PatternOf<Width>(highLevel);
+    const LevelPattern<Width> low = PatternOf<Width>(lowLevel);
+
+    TickPeriods<Width> periods{};
+    TakeTickPeriods(periods, v, duty, highLevel, lowLevel);
+
+    uint32_t length = v.periodLength;
+    uint32_t fraction = v.fractionAccumulator;
+    // Index (1-based, from `out`) of the sample that begins the next tick.
+    uint32_t tickAt = SamplesToTick(v);
+    uint32_t done = 0;
+    while (length != 0 && done + length <= limit) {
+        // The periods that end before the next tick start. The accumulator
+        // is carried unreduced here, so that each carry comes from a
+        // division by a constant rather than a chain of compares.
+        const uint32_t stop = tickAt - 1 < limit ? tickAt - 1 : limit;
+        uint32_t highPart = HighPart(length, duty);
+        uint32_t accumulated = fraction, carried = 0;
+        while (done + length <= stop) {
+            WritePeriod(out + done, length, highPart, periods, high, low);
+            done += length;
+            accumulated += periods.thousandths;
+            const uint32_t carriedNow = accumulated / 1000;
+            const uint32_t carry = carriedNow - carried; // 0 or 1: both parts are below 1000
+            carried = carriedNow;
+            length = periods.whole + carry;
+            highPart = periods.highParts[carry];
+        }
+        fraction = accumulated - carried * 1000;
+        if (length == 0 || done + length > limit) break;
+
+        // The period that holds the tick start: its end loads the new tick's
+        // period.
+        WritePeriod(out + done, length, highPart, periods, high, low);
+        done += length;
+        // A tick is 1 to 734 samples long here (the entry condition), so
+        // this ends.
+        do {
+            BeginTick(v, ring, ringSize);
+            tickAt += v.tickLength;
+        } while (tickAt <= done);
+        if (v.periodWhole != periods.whole || v.periodThousandths != periods.thousandths) {
+            TakeTickPeriods(periods, v, duty, highLevel, lowLevel);
+        }
+        fraction += periods.thousandths;
+        const uint32_t carry = fraction >= 1000 ? 1 : 0;
+        fraction -= carry * 1000;
+        length = periods.whole + carry;
+    }
+    if (done != 0) {
+        v.tickSampleCounter = static_cast<uint16_t>(v.tickLength - (tickAt - done));
+        v.periodLength = static_cast<uint16_t>(length);
+        v.fractionAccumulator = static_cast<uint16_t>(fraction);
+    }
+    return done;
+}
+
 // Renders `count` consecutive samples into `out` (no wrap inside) and
 // returns the last one's value.
-uint8_t RenderSpan(uint8_t *out, uint32_t count) {
+template <uint32_t Width>
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline uint8_t RenderSpanWith(uint8_t *out, uint32_t count) {
     VoiceRegisters v = LoadVoice();
     const uint16_t *ring = Engine.eventRing;
     const uint16_t ringSize = Engine.eventRingSize;
@@ -117,17 +287,38 @@ uint8_t RenderSpan(uint8_t *out, uint32_t count) {
     while (count != 0) {
         if (v.periodLength == 0 && v.periodWhole == 0 && v.periodThousandths == 0 && v.fractionAccumulator < 1000) {
             // Silence: every sample is 128 and a period end that loads
-            // nothing, until a tick may bring a tone; its own period end
-            // then takes the new period up.
-            const uint32_t toTick = SamplesToTick(v);
-            const uint32_t run = toTick < count ? toTick : count;
+            // nothing, until a tick brings a tone, whose own period end then
+            // takes the new period up. Silent ticks in a row make one run.
+            uint32_t run = 0;
+            for (;;) {
+                const uint32_t toTick = SamplesToTick(v);
+                if (toTick > count - run) {
+                    v.tickSampleCounter = static_cast<uint16_t>(v.tickSampleCounter + (count - run));
+                    run = count;
+                    break;
+                }
+                run += toTick;
+                BeginTick(v, ring, ringSize);
+                if (v.periodWhole != 0 || v.periodThousandths != 0 || run == count) break;
+            }
             std::memset(out, SilenceLevel, run);
             out += run;
             count -= run;
             last = SilenceLevel;
-            AdvanceTicks(v, run, ring, ringSize);
             PeriodEnd(v, volume);
             continue;
+        }
+
+        // The states that playing reaches; anything else goes the long way.
+        if (v.phase == 0 && v.periodLength != 0 && v.latchedVolume == volume && v.periodThousandths < 1000 &&
+            v.fractionAccumulator < 1000 && v.tickSampleCounter < v.tickLength && v.tickLength < TickPairLength) {
+            const uint32_t done = RenderWholePeriods<Width>(v, out, count, duty, ring, ringSize);
+            if (done != 0) {
+                out += done;
+                count -= done;
+                last = out[-1];
+                continue;
+            }
         }
 
         // The rest of the running period, or as much of it as is wanted.
@@ -135,7 +326,7 @@ uint8_t RenderSpan(uint8_t *out, uint32_t count) {
         const uint32_t run = toPeriodEnd < count ? toPeriodEnd : count;
         if (v.periodLength != 0) {
             const uint32_t amplitude = (v.latchedVolume % 16u) * 2u;
-            const uint32_t highPart = (uint32_t{v.periodLength} * duty + 500) / 1000;
+            const uint32_t highPart = HighPart(v.periodLength, duty);
             const uint8_t high = static_cast<uint8_t>(SilenceLevel + amplitude);
             const uint8_t low = static_cast<uint8_t>(SilenceLevel - amplitude);
             uint32_t highCount = highPart > v.phase ? highPart - v.phase : 0;
@@ -158,6 +349,23 @@ uint8_t RenderSpan(uint8_t *out, uint32_t count) {
     return last;
 }
 
+uint8_t RenderSpan(uint8_t *out, uint32_t count) { return RenderSpanWith<16>(out, count); }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The same with 32-byte stores, where the processor has them.
+__attribute__((target("avx2"))) uint8_t RenderSpanWide(uint8_t *out, uint32_t count) {
+    return RenderSpanWith<32>(out, count);
+}
+
+bool HasWideStores() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#else
+uint8_t RenderSpanWide(uint8_t *out, uint32_t count) { return RenderSpanWith<16>(out, count); }
+bool HasWideStores() { return false; }
+#endif
+
 } // namespace
 
 void RenderToPlayIndex() {
@@ -165,10 +373,12 @@ void RenderToPlayIndex() {
     const uint32_t length = Engine.deviceBufferLength;
     uint32_t remaining = (uint32_t{Engine.playIndex} + length - Engine.writeIndex) % length;
     if (remaining == 0) remaining = length;
+    const bool wide = HasWideStores();
     while (remaining != 0) {
         const uint32_t toEnd = length - Engine.writeIndex;
         const uint32_t span = remaining < toEnd ? remaining : toEnd;
-        Engine.sampleValue = RenderSpan(Engine.deviceBuffer + Engine.writeIndex, span);
+        uint8_t *out = Engine.deviceBuffer + Engine.writeIndex;
+        Engine.sampleValue = wide ? RenderSpanWide(out, span) : RenderSpan(out, span);
         Engine.writeIndex = static_cast<uint16_t>((Engine.writeIndex + span) % length);
         remaining -= span;
     }

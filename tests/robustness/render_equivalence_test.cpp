@@ -97,6 +97,8 @@ struct Case {
     RingStyle style;
 };
 
+void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
+
 uint16_t RandomFrequency(RingStyle style, std::mt19937 &rng) {
     auto uniform = [&rng](uint32_t low, uint32_t high) {
         return static_cast<uint16_t>(std::uniform_int_distribution<uint32_t>(low, high)(rng));
