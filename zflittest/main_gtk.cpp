@@ -43,12 +43,13 @@ gboolean OnPollTimer(gpointer) {
 // The frame that the window manager puts around the window, as it reports
 // it in _NET_FRAME_EXTENTS (left, right, top, bottom); none without one.
 bool ReadFrameExtents(GdkWindow *window, long extents[4]) {
+    // The length asked for is in bytes of the wire format (four 32-bit items).
     GdkAtom type;
     gint format = 0;
     gint length = 0;
     guchar *data = nullptr;
     const gboolean found = gdk_property_get(window, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"),
-                                            gdk_atom_intern_static_string("CARDINAL"), 0, 4, FALSE, &type, &format,
+                                            gdk_atom_intern_static_string("CARDINAL"), 0, 4 * 4, FALSE, &type, &format,
                                             &length, &data);
     const bool complete = found && format == 32 && data != nullptr &&
                           static_cast<std::size_t>(length) >= 4 * sizeof(long); // 32-bit items come as longs
