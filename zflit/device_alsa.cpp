@@ -1,0 +1,355 @@
+// The ALSA output device: one mono stream of unsigned 8-bit samples at
+// 22050 Hz on ALSA's "default" (which reaches PulseAudio or PipeWire where
+// they run). A thread of the backend plays the caller's block in a loop,
+// reading it live in short periods, as a sound card's DMA reads its buffer.
+//
+// The host's calls never wait on that thread for more than the copy of one
+// period: the thread holds the lock only while it takes samples from the
+// block, and all ALSA calls are made by the thread alone, outside the lock.
+#include <alsa/asoundlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "device.h"
+
+namespace zflit {
+
+namespace {
+
+constexpr const char *DeviceName = "default";
+constexpr unsigned int StreamRate = 22050;
+// What ALSA holds ahead of the listener; periods are a quarter of it.
+constexpr unsigned int BufferedMicroseconds = 30000;
+constexpr uint8_t Silence = 128;
+// While the device is gone: how long the thread waits for room in ALSA's
+// buffer before it counts the device as lost, and how often it tries to get
+// it back. Time goes on meanwhile, so that the host's timeline keeps moving.
+constexpr int StallMilliseconds = 500;
+constexpr auto ReopenInterval = std::chrono::milliseconds(500);
+
+// Opens the default output for the stream, or gives null. ALSA's own error
+// messages are kept quiet: the library reports by status codes alone.
+snd_pcm_t *OpenStream(snd_pcm_uframes_t *periodFrames);
+
+} // namespace
+
+struct DeviceRecord {
+    snd_pcm_t *pcm = nullptr;     // only the thread uses it once it runs
+    snd_pcm_uframes_t periodFrames = 0;
+    std::thread thread;
+
+    std::mutex lock;              // guards everything below but `count`
+    std::condition_variable wake; // tells the thread of close
+    bool closing = false;
+    bool paused = false;
+    WaveHeader *block = nullptr;  // the block being played, or null
+    const uint8_t *blockData = nullptr;
+    uint32_t blockLength = 0;
+    uint32_t blockPasses = 0;     // passes to play before the block is done
+    uint32_t readPosition = 0;
+    uint32_t passes = 0;
+    bool blockFinished = false;   // played out by the thread; header not yet told
+
+    // Samples read from the block since the last reset: read by the host
+    // without the lock.
+    std::atomic<uint32_t> count{0};
+};
+
+namespace {
+
+DeviceRecord *OpenDevice = nullptr; // the one record open, for DeviceCount
+
+void QuietErrors(const char *, int, const char *, int, const char *, ...) {}
+
+snd_pcm_t *OpenStream(snd_pcm_uframes_t *periodFrames) {
+    const snd_lib_error_handler_t previous = snd_lib_error;
+    snd_lib_error_set_handler(QuietErrors);
+    snd_pcm_t *pcm = nullptr;
+    if (snd_pcm_open(&pcm, DeviceName, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+        pcm = nullptr;
+    } else if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_U8, SND_PCM_ACCESS_RW_INTERLEAVED, 1, StreamRate, 1,
+                                  BufferedMicroseconds) < 0) {
+        snd_pcm_close(pcm);
+        pcm = nullptr;
+    } else {
+        snd_pcm_uframes_t bufferFrames = 0, period = 0;
+        if (snd_pcm_get_params(pcm, &bufferFrames, &period) < 0 || period == 0) period = StreamRate / 100;
+        *periodFrames = std::min<snd_pcm_uframes_t>(period, StreamRate / 100);
+    }
+    snd_lib_error_set_handler(previous);
+    return pcm;
+}
+
+uint32_t PassesOf(const WaveHeader *header) {
+    constexpr uint32_t loops = HeaderBeginLoop | HeaderEndLoop;
+    return (header->dwFlags & loops) == loops ? header->dwLoops : 1;
+}
+
+// Gives the block back to its owner as done. Host thread, under the lock:
+// only the host's thread ever touches the header.
+void GiveBackBlock(DeviceRecord *device) {
+    if (device->block != nullptr) {
+        device->block->dwFlags = (device->block->dwFlags & ~HeaderInQueue) | HeaderDone;
+    }
+    device->block = nullptr;
+    device->blockData = nullptr;
+    device->blockFinished = false;
+}
+
+void GiveBackFinishedBlock(DeviceRecord *device) {
+    if (device->blockFinished) GiveBackBlock(device);
+}
+
+// Copies from the caller's block. The host may be writing the block at the
+// same moment, by the device's contract: a host that renders a whole pass
+// writes the very sample about to be read, as with a card reading its buffer
+// by DMA. The copy is therefore left out of the race detector's view (byte
+// by byte, through volatile, so that no intercepted memcpy is made of it).
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZFLIT_RACY_READ __attribute__((no_sanitize("thread")))
+#endif
+#endif
+#if !defined(ZFLIT_RACY_READ) && defined(__SANITIZE_THREAD__)
+#define ZFLIT_RACY_READ __attribute__((no_sanitize("thread")))
+#endif
+#if defined(ZFLIT_RACY_READ)
+ZFLIT_RACY_READ void CopyFromBlock(uint8_t *out, const uint8_t *block, std::size_t count) {
+    const volatile uint8_t *from = block;
+    for (std::size_t i = 0; i < count; ++i) out[i] = from[i];
+}
+#else
+void CopyFromBlock(uint8_t *out, const uint8_t *block, std::size_t count) { std::memcpy(out, block, count); }
+#endif
+
+// Takes the next `frames` samples of the block into `out` (silence while
+// paused or idle) and counts them. Thread, under the lock. The block is read
+// as it is at this moment: the host writes only what has been read already.
+void TakeSamples(DeviceRecord *device, uint8_t *out, std::size_t frames) {
+    std::size_t filled = 0;
+    uint32_t taken = 0;
+    while (filled < frames && !device->paused && device->blockData != nullptr && !device->blockFinished) {
+        const std::size_t run = std::min<std::size_t>(frames - filled, device->blockLength - device->readPosition);
+        CopyFromBlock(out + filled, device->blockData + device->readPosition, run);
+        filled += run;
+        taken += static_cast<uint32_t>(run);
+        device->readPosition += static_cast<uint32_t>(run);
+        if (device->readPosition == device->blockLength) {
+            device->readPosition = 0;
+            if (++device->passes >= device->blockPasses) device->blockFinished = true;
+        }
+    }
+    std::memset(out + filled, Silence, frames - filled);
+    device->count.fetch_add(taken, std::memory_order_release);
+}
+
+// Waits up to `duration`, or less when the device is closed. Thread.
+bool SleepUnlessClosing(DeviceRecord *device, std::chrono::steady_clock::duration duration) {
+    std::unique_lock<std::mutex> guard(device->lock);
+    return !device->wake.wait_for(guard, duration, [device] { return device->closing; });
+}
+
+// The device is gone: the block goes on being read at the stream's pace, into
+// nothing, until the default output opens again or the device is closed.
+void RunWithoutOutput(DeviceRecord *device, std::vector<uint8_t> &period) {
+    const auto periodTime = std::chrono::microseconds(1000000ull * period.size() / StreamRate);
+    auto next = std::chrono::steady_clock::now();
+    auto nextTry = next + ReopenInterval;
+    for (;;) {
+        next += periodTime;
+        if (!SleepUnlessClosing(device, next - std::chrono::steady_clock::now())) return;
+        {
+            std::lock_guard<std::mutex> guard(device->lock);
+            TakeSamples(device, period.data(), period.size());
+        }
+        if (std::chrono::steady_clock::now() >= nextTry) {
+            snd_pcm_uframes_t frames = 0;
+            if (snd_pcm_t *pcm = OpenStream(&frames)) {
+                device->pcm = pcm;
+                return;
+            }
+            nextTry = std::chrono::steady_clock::now() + ReopenInterval;
+        }
+    }
+}
+
+void Feed(DeviceRecord *device) {
+    std::vector<uint8_t> period(device->periodFrames);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(device->lock);
+            if (device->closing) return;
+        }
+        if (device->pcm == nullptr) {
+            RunWithoutOutput(device, period);
+            if (device->pcm == nullptr) return; // closed meanwhile
+            continue;
+        }
+        // Wait for room for a period; the wait is bounded so that close is
+        // seen promptly and a stalled device is noticed.
+        const auto stallAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(StallMilliseconds);
+        snd_pcm_sframes_t room = snd_pcm_avail_update(device->pcm);
+        while (room >= 0 && static_cast<snd_pcm_uframes_t>(room) < period.size() &&
+               std::chrono::steady_clock::now() < stallAt) {
+            const int ready = snd_pcm_wait(device->pcm, 50);
+            if (ready < 0) {
+                room = ready;
+                break;
+            }
+            {
+                std::lock_guard<std::mutex> guard(device->lock);
+                if (device->closing) return;
+            }
+            room = snd_pcm_avail_update(device->pcm);
+            // A wait that comes back early without room would spin.
+            if (ready > 0 && room >= 0 && static_cast<snd_pcm_uframes_t>(room) < period.size()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        int error = room < 0 ? static_cast<int>(room) : 0;
+        if (error == 0 && static_cast<snd_pcm_uframes_t>(room) < period.size()) error = -EIO; // stalled
+        if (error == 0) {
+            {
+                std::lock_guard<std::mutex> guard(device->lock);
+                TakeSamples(device, period.data(), period.size());
+            }
+            std::size_t written = 0;
+            while (written < period.size()) {
+                const snd_pcm_sframes_t done =
+                    snd_pcm_writei(device->pcm, period.data() + written, period.size() - written);
+                if (done == -EAGAIN) {
+                    snd_pcm_wait(device->pcm, 10);
+                    continue;
+                }
+                if (done < 0) {
+                    error = static_cast<int>(done);
+                    break;
+                }
+                written += static_cast<std::size_t>(done);
+            }
+            if (error == 0) continue;
+        }
+        // An underrun or a suspend is mended where it happened; anything
+        // else (the server went away) loses the output until it is back.
+        if (error != -EIO && snd_pcm_recover(device->pcm, error, 1) == 0) continue;
+        snd_pcm_close(device->pcm);
+        device->pcm = nullptr;
+    }
+}
+
+bool IsOpen(DeviceHandle handle) { return handle != nullptr && handle == OpenDevice; }
+
+} // namespace
+
+uint32_t DeviceCount() {
+    if (OpenDevice != nullptr) return 1;
+    snd_pcm_uframes_t frames = 0;
+    snd_pcm_t *pcm = OpenStream(&frames);
+    if (pcm == nullptr) return 0;
+    snd_pcm_close(pcm);
+    return 1;
+}
+
+uint32_t DeviceOpen(DeviceHandle *handle, const WaveFormat *format) {
+    if (format == nullptr || format->wFormatTag != FormatPcm || format->nChannels != 1 ||
+        format->nSamplesPerSec != StreamRate || format->wBitsPerSample != 8) {
+        return DeviceError;
+    }
+    if (OpenDevice != nullptr) return DeviceError; // one stream at a time
+    DeviceRecord *device = new (std::nothrow) DeviceRecord;
+    if (device == nullptr) return DeviceError;
+    device->pcm = OpenStream(&device->periodFrames);
+    if (device->pcm == nullptr) {
+        delete device;
+        return DeviceError;
+    }
+    try {
+        device->thread = std::thread(Feed, device);
+    } catch (...) {
+        snd_pcm_close(device->pcm);
+        delete device;
+        return DeviceError;
+    }
+    OpenDevice = device;
+    *handle = device;
+    return DeviceOk;
+}
+
+void DeviceReset(DeviceHandle handle) {
+    if (!IsOpen(handle)) return;
+    std::lock_guard<std::mutex> guard(handle->lock);
+    GiveBackBlock(handle);
+    handle->readPosition = handle->passes = 0;
+    handle->count.store(0, std::memory_order_relaxed);
+}
+
+void DevicePrepare(DeviceHandle handle, WaveHeader *header, uint32_t) {
+    if (IsOpen(handle) && header != nullptr) header->dwFlags |= HeaderPrepared;
+}
+
+void DeviceWrite(DeviceHandle handle, WaveHeader *header, uint32_t) {
+    if (!IsOpen(handle) || header == nullptr || header->lpData == nullptr || header->dwBufferLength == 0) return;
+    std::lock_guard<std::mutex> guard(handle->lock);
+    GiveBackBlock(handle);
+    header->dwFlags = (header->dwFlags & ~HeaderDone) | HeaderInQueue;
+    handle->block = header;
+    handle->blockData = reinterpret_cast<const uint8_t *>(header->lpData);
+    handle->blockLength = header->dwBufferLength;
+    handle->blockPasses = PassesOf(header);
+    handle->readPosition = handle->passes = 0;
+    handle->blockFinished = handle->blockPasses == 0;
+}
+
+uint32_t DeviceUnprepare(DeviceHandle handle, WaveHeader *header, uint32_t) {
+    if (!IsOpen(handle) || header == nullptr) return DeviceError;
+    std::lock_guard<std::mutex> guard(handle->lock);
+    GiveBackFinishedBlock(handle);
+    if (header == handle->block) return DeviceStillPlaying;
+    header->dwFlags &= ~HeaderPrepared;
+    return DeviceOk;
+}
+
+void DevicePause(DeviceHandle handle) {
+    if (!IsOpen(handle)) return;
+    std::lock_guard<std::mutex> guard(handle->lock);
+    handle->paused = true;
+}
+
+void DeviceRestart(DeviceHandle handle) {
+    if (!IsOpen(handle)) return;
+    std::lock_guard<std::mutex> guard(handle->lock);
+    handle->paused = false;
+}
+
+void DeviceGetPosition(DeviceHandle handle, PositionQuery *query, uint32_t) {
+    if (!IsOpen(handle) || query == nullptr) return;
+    query->wType = TimeSamples;
+    query->u.sample = handle->count.load(std::memory_order_acquire);
+}
+
+void DeviceClose(DeviceHandle handle) {
+    if (!IsOpen(handle)) return;
+    {
+        std::lock_guard<std::mutex> guard(handle->lock);
+        handle->closing = true;
+        GiveBackBlock(handle);
+    }
+    handle->wake.notify_all();
+    handle->thread.join();
+    if (handle->pcm != nullptr) {
+        snd_pcm_drop(handle->pcm);
+        snd_pcm_close(handle->pcm);
+    }
+    OpenDevice = nullptr;
+    delete handle;
+}
+
+} // namespace zflit
