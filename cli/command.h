@@ -26,5 +26,8 @@ constexpr int ExitUsage = 2;
 void AddPlayCommand(CLI::App &app, CommandList &commands);
 void AddRenderCommand(CLI::App &app, CommandList &commands);
 void AddDemoCommand(CLI::App &app, CommandList &commands);
+// In tools/mmlcheck/cli_commands.cpp.
+void AddCheckCommand(CLI::App &app, CommandList &commands);
+void AddRollCommand(CLI::App &app, CommandList &commands);
 
 } // namespace zflitcli

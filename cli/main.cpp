@@ -15,6 +15,8 @@ int main(int argc, char **argv) {
     zflitcli::AddPlayCommand(app, commands);
     zflitcli::AddRenderCommand(app, commands);
     zflitcli::AddDemoCommand(app, commands);
+    zflitcli::AddCheckCommand(app, commands);
+    zflitcli::AddRollCommand(app, commands);
 
     try {
         app.parse(argc, argv);
