@@ -8,6 +8,9 @@
 #   pulse-session.sh stop DIR           stop recording (if any) and the server
 #   pulse-session.sh record DIR OUT.wav record the sink's monitor in the background
 #   pulse-session.sh stop-record DIR    stop that recording and finish OUT.wav
+#   pulse-session.sh run CMD [ARG...]   start a session in a new temporary DIR,
+#                                       run CMD with its env (and DIR in
+#                                       PULSE_SESSION_DIR), stop; CMD's exit code
 #
 # After `start`, `source DIR/env` gives a client what it needs (PULSE_SERVER
 # and friends); ALSA's "default" then reaches the server through the pulse
@@ -20,7 +23,7 @@ RecordRate=${PULSE_SESSION_RECORD_RATE:-22050}
 RecordFormat=${PULSE_SESSION_RECORD_FORMAT:-s16le}
 
 usage() {
-    echo "usage: pulse-session.sh start|stop DIR | record DIR OUT.wav | stop-record DIR" >&2
+    echo "usage: pulse-session.sh start|stop DIR | record DIR OUT.wav | stop-record DIR | run CMD [ARG...]" >&2
     exit 2
 }
 
@@ -178,8 +181,24 @@ stop() {
     rm -f "$dir/native" "$dir/env"
 }
 
+run() {
+    local status=0
+    RunDir=$(mktemp -d "${TMPDIR:-/tmp}/pulse-session.XXXXXX")
+    trap 'stop "$RunDir"; rm -rf "$RunDir"' EXIT
+    trap 'exit 130' INT TERM
+    start "$RunDir" >/dev/null
+    (
+        # shellcheck disable=SC1091
+        source "$RunDir/env"
+        export PULSE_SESSION_DIR="$RunDir"
+        exec "$@"
+    ) || status=$?
+    return "$status"
+}
+
 [ $# -ge 2 ] || usage
 case "$1" in
+run) shift; status=0; run "$@" || status=$?; exit "$status" ;;
 start) [ $# -eq 2 ] || usage; start "$2" ;;
 stop) [ $# -eq 2 ] || usage; stop "$2" ;;
 record) [ $# -eq 3 ] || usage; record "$2" "$3" ;;
