@@ -93,6 +93,10 @@ extern Observation Watch;
 
 void Warn(int32_t offset, WarningKind kind, const std::string &message);
 
+inline bool IsWhiteSpace(uint8_t b) {
+    return b == ' ' || b == '\t' || b == '\r' || b == '\n' || b == '\v' || b == '\f';
+}
+
 // How a byte is named in messages: 'V', or \xNN for bytes that do not print.
 std::string Quoted(uint8_t byte);
 

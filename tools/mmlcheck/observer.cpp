@@ -31,6 +31,7 @@ namespace zflit::observe {
 
 namespace {
 
+using mmlcheck::IsWhiteSpace;
 using mmlcheck::Quoted;
 using mmlcheck::Warn;
 using mmlcheck::Watch;
@@ -43,7 +44,6 @@ constexpr std::size_t NoteLimit = 4000000;
 bool Active() { return Watch.watching && (Watch.probing || !(Watch.finished && Watch.stopAtRepeat)); }
 
 bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
-bool IsWhiteSpace(uint8_t b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n' || b == '\v' || b == '\f'; }
 bool IsNoteLength(uint32_t value) {
     return value == 1 || value == 2 || value == 4 || value == 8 || value == 16 || value == 32 || value == 64;
 }

@@ -12,8 +12,6 @@ namespace mmlcheck {
 
 namespace {
 
-bool IsWhiteSpace(uint8_t b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n' || b == '\v' || b == '\f'; }
-
 void LoadWatched(const std::string &fileBytes, bool stopAtRepeat) {
     if (zflit::Engine.status == zflit::Closed && zflit::Open(0) != zflit::StatusOk) {
         throw std::runtime_error("the engine copy would not open");
