@@ -39,6 +39,8 @@ grep -q '^<stdin>:1:20: warning: tempo 241' "$work/out" || fail "standard input 
 
 expect_status 0 "$zflit" roll clean.mml -o "$work/clean.svg" --seconds 3
 [ "$(grep -c 'class="note"' "$work/clean.svg")" -gt 0 ] || fail "the roll has no bars"
+"$zflit" roll clean.mml -o - --seconds 3 >"$work/stdout.svg" || fail "roll -o - failed"
+cmp -s "$work/clean.svg" "$work/stdout.svg" || fail "roll -o - wrote other bytes than roll -o FILE"
 expect_status 2 "$zflit" roll clean.mml
 expect_status 2 "$zflit" roll clean.mml -o "$work/x.svg" --seconds -1
 expect_status 1 "$zflit" roll no-such-file.mml -o "$work/x.svg"

@@ -31,7 +31,7 @@ void AddRollCommand(CLI::App &app, CommandList &commands) {
     };
     auto options = std::make_shared<Options>();
     roll->add_option("FILE", options->input, "MML file (- for standard input)")->required();
-    roll->add_option("-o,--output", options->output, "SVG file to write")->required();
+    roll->add_option("-o,--output", options->output, "SVG file to write (- for standard output)")->required();
     roll->add_option("--seconds", options->seconds,
                      "seconds to draw (default: the whole tune that ends, or the start and two passes of one "
                      "that loops)")

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int TicksPerSecond = 60;
 constexpr int RowHeight = 12;
-constexpr int Left = 60, Top = 44, Right = 20, Bottom = 40;
+constexpr int Left = 60, Top = 44, Right = 48, Bottom = 40; // room for the labels of a line at the very end
 constexpr uint64_t AutoLimitTicks = 10 * 60 * TicksPerSecond; // a chosen range is at most ten minutes
 constexpr double TargetWidth = 1600.0;
 constexpr int RestNote = 96;
@@ -175,6 +175,11 @@ int RunRoll(const std::string &path, const std::string &outPath, double seconds,
     }
     const std::string title = path == "-" ? "<stdin>" : path;
     const std::string svg = RollSvg(bytes, title, seconds);
+    if (outPath == "-") {
+        out << svg;
+        out.flush();
+        return out ? 0 : 1;
+    }
     // Written beside the target and moved over it, so that a failed write
     // leaves any earlier roll as it was.
     const std::string partial = outPath + ".partial";
