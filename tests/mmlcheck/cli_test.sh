@@ -41,6 +41,11 @@ expect_status 0 "$zflit" roll clean.mml -o "$work/clean.svg" --seconds 3
 [ "$(grep -c 'class="note"' "$work/clean.svg")" -gt 0 ] || fail "the roll has no bars"
 "$zflit" roll clean.mml -o - --seconds 3 >"$work/stdout.svg" || fail "roll -o - failed"
 cmp -s "$work/clean.svg" "$work/stdout.svg" || fail "roll -o - wrote other bytes than roll -o FILE"
+# Well-formed XML whatever the file is called.
+cp clean.mml "$work/a&b<\"c\">.mml"
+expect_status 0 "$zflit" roll "$work/a&b<\"c\">.mml" -o "$work/odd.svg"
+python3 -c 'import sys, xml.etree.ElementTree as t; t.parse(sys.argv[1])' "$work/odd.svg" ||
+    fail "the roll of a file with markup in its name is no well-formed XML"
 expect_status 2 "$zflit" roll clean.mml
 expect_status 2 "$zflit" roll clean.mml -o "$work/x.svg" --seconds -1
 expect_status 1 "$zflit" roll no-such-file.mml -o "$work/x.svg"

@@ -139,7 +139,7 @@ std::string RollSvg(const std::string &fileBytes, const std::string &title, doub
         svg << "<rect class=\"note\" data-note=\"" << int(note.note) << "\" data-tick=\"" << note.startTick
             << "\" data-ticks=\"" << note.ticks << "\" x=\"" << Fixed(x(note.startTick)) << "\" y=\"" << y(note.note) + 1
             << "\" width=\"" << Fixed(std::max(1.0, pixelsPerTick * static_cast<double>(end - note.startTick)))
-            << "\" height=\"" << RowHeight - 2 << "\"><title>" << NoteName(note.note) << " (" << int(note.note)
+            << "\" height=\"" << RowHeight - 2 << "\"><title>" << Escaped(NoteName(note.note)) << " (" << int(note.note)
             << "), tick " << note.startTick << ", " << note.ticks << " ticks</title></rect>\n";
     }
     svg << "</g>\n<g class=\"loops\">\n";
