@@ -2,6 +2,8 @@
 // them, the loop lines, and the command's files and exit codes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -52,8 +54,13 @@ const std::vector<int> FirstPhrase = {52, 24, 52, 24, 52, 24, 52, 24, 55, 24, 36
 TEST(DemoRoll, BarsAndFirstPhrase) {
     const std::string svg = mmlcheck::RollSvg(DemoTune(), "demo tune", 0);
     {
-        // Kept beside the tests for the browser's screenshot.
-        std::ofstream(std::string(MMLCHECK_OUTPUT) + "/demo_roll.svg", std::ios::binary) << svg;
+        // Kept beside the tests for the browser's screenshot; moved into place
+        // whole, as the screenshot's own run of this test may write it at the
+        // same time.
+        const std::string kept = std::string(MMLCHECK_OUTPUT) + "/demo_roll.svg";
+        const std::string partial = kept + "." + std::to_string(getpid());
+        std::ofstream(partial, std::ios::binary) << svg;
+        ASSERT_EQ(std::rename(partial.c_str(), kept.c_str()), 0);
     }
     const auto bars = Bars(svg);
     // The default range: the head's quarter rest and two passes of 384 ticks.

@@ -36,7 +36,7 @@ sandbox=()
 png="$artifacts/demo_roll.png"
 rm -f "$png"
 timeout 90 "$browser" --headless --disable-gpu --no-first-run --disable-background-networking \
-    --disable-component-update --disable-sync "${sandbox[@]}" --user-data-dir="$work/profile" \
+    --disable-component-update --disable-sync --disable-dev-shm-usage "${sandbox[@]}" --user-data-dir="$work/profile" \
     --hide-scrollbars --window-size="$width,$height" --screenshot="$png" "file://$artifacts/demo_roll.svg" \
     >"$work/browser.log" 2>&1 || {
     cat "$work/browser.log" >&2
