@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mmlcheck.h"
+#include "text_position.h"
 
 namespace mmlcheck {
 
@@ -84,6 +85,7 @@ struct Observation {
     std::size_t repeatFromNote = 0, repeatToNote = 0;
 
     int32_t probeNoteOffset = -1;
+    LineIndex lines; // of the loaded text, made when a message first names a place
 
     std::set<std::pair<int32_t, WarningKind>> warned;
     std::vector<Warning> warnings;

@@ -51,10 +51,20 @@ bool IsNoteLength(uint32_t value) {
 std::string TextBetween(int32_t from, int32_t to) {
     return std::string(reinterpret_cast<const char *>(Engine.mmlText) + from, static_cast<std::size_t>(to - from));
 }
-std::string Digits() { return TextBetween(Watch.step.numberStart, Watch.step.numberEnd); }
+// A run of digits as messages quote it: a very long one is shortened.
+std::string Digits() {
+    constexpr int32_t Shown = 16;
+    const auto &step = Watch.step;
+    if (step.numberEnd - step.numberStart <= Shown) return TextBetween(step.numberStart, step.numberEnd);
+    return TextBetween(step.numberStart, step.numberStart + Shown) + "...";
+}
 bool HasDigits() { return Watch.step.numberEnd > Watch.step.numberStart; }
 std::string Where(int32_t offset) {
-    return mmlcheck::PositionText(Engine.mmlText, static_cast<std::size_t>(Engine.mmlLength), offset);
+    auto &lines = Watch.lines;
+    if (lines.lineStarts.empty()) lines = mmlcheck::IndexLines(Engine.mmlText, static_cast<std::size_t>(Engine.mmlLength));
+    int32_t line = 0, column = 0;
+    mmlcheck::Locate(lines, offset, line, column);
+    return std::to_string(line) + ":" + std::to_string(column);
 }
 std::string Number(uint32_t value) { return std::to_string(value); }
 
@@ -133,11 +143,10 @@ void CheckOctaveStep(bool down) {
 void CheckComment() {
     const auto &step = Watch.step;
     const int32_t end = Engine.mmlCursor;
-    for (int32_t i = step.offset + 1; i < end; ++i) {
+    int32_t lastText = end - 1; // the comment's last byte that is not white space
+    while (lastText > step.offset && IsWhiteSpace(Engine.mmlText[lastText])) --lastText;
+    for (int32_t i = step.offset + 1; i < lastText; ++i) {
         if (Engine.mmlText[i] != '\n') continue;
-        bool swallowsText = false;
-        for (int32_t j = i + 1; j < end && !swallowsText; ++j) swallowsText = !IsWhiteSpace(Engine.mmlText[j]);
-        if (!swallowsText) return;
         const bool endedByCr = Engine.mmlText[end - 1] == '\r' ||
                                (Engine.mmlText[end - 1] == '\n' && Engine.mmlText[end - 2] == '\r');
         const bool toTheEnd = end >= Engine.mmlLength && !endedByCr;
@@ -224,7 +233,7 @@ void ByteSkipped() {
     const std::string digitsIgnored = HasDigits() ? "; the digits '" + Digits() + "' after it are ignored" : "";
     if (IsDigit(byte)) {
         Warn(step.offset, WarningKind::IgnoredDigits,
-             "digits '" + TextBetween(step.offset, step.numberEnd) + "' are ignored: no command stands before them");
+             "digits '" + std::string(1, static_cast<char>(byte)) + Digits() + "' are ignored: no command stands before them");
     } else if (IsWhiteSpace(byte)) {
         if (HasDigits()) {
             Warn(step.numberStart, WarningKind::IgnoredDigits,
