@@ -32,11 +32,7 @@ void AddDemoCommand(CLI::App &app, CommandList &commands) {
     demo->add_option("-o,--output", options->out, "render to this WAV, FLAC or Ogg file instead of playing");
     AddHostOptions(demo, options->settings);
     commands.push_back({demo, [options]() {
-                            const std::string why = CheckHostSettings(options->settings);
-                            if (!why.empty()) {
-                                std::fprintf(stderr, "zflit demo: %s\n", why.c_str());
-                                return ExitUsage;
-                            }
+                            if (!SettingsWork("zflit demo", options->settings)) return ExitUsage;
                             if (options->out.empty()) return PlayTune("zflit demo", DemoTune(), options->settings);
                             HostSettings settings = options->settings;
                             if (settings.seconds <= 0) settings.seconds = 12.8;

@@ -6,10 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -100,36 +99,42 @@ void AddHostOptions(CLI::App *command, HostSettings &settings) {
         ->check(CLI::PositiveNumber);
 }
 
-std::string CheckHostSettings(const HostSettings &settings) {
-    if (PollSamples(settings) >= static_cast<uint32_t>(settings.buffer)) {
-        std::ostringstream why;
-        why << "--poll-ms " << settings.pollMs << " is not shorter than one pass of the " << settings.buffer
-            << "-sample buffer (" << std::lround(settings.buffer * 1000.0 / SampleRate)
-            << " ms): the library would lose passes; poll more often or give a larger --buffer";
-        return why.str();
-    }
-    return {};
+bool SettingsWork(const char *who, const HostSettings &settings) {
+    if (PollSamples(settings) < static_cast<uint32_t>(settings.buffer)) return true;
+    std::fprintf(stderr,
+                 "%s: --poll-ms %d is not shorter than one pass of the %d-sample buffer (%ld ms): the library "
+                 "would lose passes; poll more often or give a larger --buffer\n",
+                 who, settings.pollMs, settings.buffer, std::lround(settings.buffer * 1000.0 / SampleRate));
+    return false;
 }
 
-bool ReadTune(const std::string &path, std::string &text, std::string &error) {
-    if (path == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        if (std::cin.bad()) {
-            error = "cannot read standard input";
-            return false;
+bool ReadTune(const char *who, const std::string &path, std::string &text) {
+    const bool fromStdin = path == "-";
+    const std::string name = fromStdin ? "standard input" : path;
+    const int fd = fromStdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    auto fail = [&](int code) {
+        std::fprintf(stderr, "%s: cannot read %s: %s\n", who, name.c_str(), std::strerror(code));
+        if (!fromStdin) close(fd);
+        return false;
+    };
+    if (fd < 0) {
+        std::fprintf(stderr, "%s: cannot read %s: %s\n", who, name.c_str(), std::strerror(errno));
+        return false;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) return fail(EISDIR);
+    text.clear();
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
         }
-        return true;
+        text.append(chunk, static_cast<std::size_t>(got));
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    if (!fromStdin) close(fd);
     return true;
 }
 

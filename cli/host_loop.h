@@ -23,11 +23,12 @@ struct HostSettings {
 
 // --duty, --volume, --buffer, --poll-ms and --seconds on `command`.
 void AddHostOptions(CLI::App *command, HostSettings &settings);
-// Empty when the settings can work together; else why not (a usage error).
-std::string CheckHostSettings(const HostSettings &settings);
+// False, after saying why as `who`, when the settings cannot work together
+// (a usage error).
+bool SettingsWork(const char *who, const HostSettings &settings);
 
-// Reads an MML file, or standard input for "-". On failure, `error` says why.
-bool ReadTune(const std::string &path, std::string &text, std::string &error);
+// Reads an MML file, or standard input for "-"; on failure says why as `who`.
+bool ReadTune(const char *who, const std::string &path, std::string &text);
 
 // How a tune goes: whether it repeats for ever, and if not, after how many
 // ticks its last sound has ended.

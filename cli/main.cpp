@@ -25,6 +25,12 @@ int main(int argc, char **argv) {
     } catch (const CLI::CallForAllHelp &e) {
         return app.exit(e);
     } catch (const CLI::ParseError &e) {
+        if (argc > 1 && argv[1][0] != '-' && app.get_subcommands([&](CLI::App *sub) {
+                                                  return sub->get_name() == argv[1];
+                                              }).empty()) {
+            std::fprintf(stderr, "zflit: unknown subcommand '%s' (see zflit --help)\n", argv[1]);
+            return zflitcli::ExitUsage;
+        }
         std::fprintf(stderr, "zflit: %s (see zflit --help)\n", e.what());
         return zflitcli::ExitUsage;
     }

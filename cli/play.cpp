@@ -19,17 +19,11 @@ void AddPlayCommand(CLI::App &app, CommandList &commands) {
     play->add_option("file", options->path, "MML file, or - for standard input")->required();
     AddHostOptions(play, options->settings);
     commands.push_back({play, [options]() {
-                            const std::string why = CheckHostSettings(options->settings);
-                            if (!why.empty()) {
-                                std::fprintf(stderr, "zflit play: %s\n", why.c_str());
-                                return ExitUsage;
-                            }
-                            std::string text, error;
-                            if (!ReadTune(options->path, text, error)) {
-                                std::fprintf(stderr, "zflit play: %s\n", error.c_str());
-                                return ExitFailure;
-                            }
-                            return PlayTune("zflit play", text, options->settings);
+                            const char *who = "zflit play";
+                            if (!SettingsWork(who, options->settings)) return ExitUsage;
+                            std::string text;
+                            if (!ReadTune(who, options->path, text)) return ExitFailure;
+                            return PlayTune(who, text, options->settings);
                         }});
 }
 

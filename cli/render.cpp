@@ -23,17 +23,11 @@ void AddRenderCommand(CLI::App &app, CommandList &commands) {
     render->add_option("-o,--output", options->out, "WAV, FLAC or Ogg file, by its extension")->required();
     AddHostOptions(render, options->settings);
     commands.push_back({render, [options]() {
-                            const std::string why = CheckHostSettings(options->settings);
-                            if (!why.empty()) {
-                                std::fprintf(stderr, "zflit render: %s\n", why.c_str());
-                                return ExitUsage;
-                            }
-                            std::string text, error;
-                            if (!ReadTune(options->path, text, error)) {
-                                std::fprintf(stderr, "zflit render: %s\n", error.c_str());
-                                return ExitFailure;
-                            }
-                            return RenderTune("zflit render", text, options->settings, options->out);
+                            const char *who = "zflit render";
+                            if (!SettingsWork(who, options->settings)) return ExitUsage;
+                            std::string text;
+                            if (!ReadTune(who, options->path, text)) return ExitFailure;
+                            return RenderTune(who, text, options->settings, options->out);
                         }});
 }
 
