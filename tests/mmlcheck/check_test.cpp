@@ -99,6 +99,13 @@ const std::vector<FixtureCase> &Fixtures() {
         {"zero_byte.mml",
          {{1, 4, "the text ends at this zero byte: nothing after it is read"}},
          "ends after 64 ticks (1.07 s); notes C4 (36) to D4 (38)"},
+        {"multibyte.mml", // Shift-JIS: the second bytes of "ア" and "イ" are 'A' and 'C'
+         {{1, 6, "byte \\x83 is no command and is skipped"},
+          {1, 7, "'A' after byte \\x83 is read as a command: the bytes of a multi-byte character are read one by one"},
+          {1, 8, "byte \\x83 is no command and is skipped"},
+          {1, 9, "'C' after byte \\x83 is read as a command"},
+          {3, 1, "the 4 bytes above 127 from byte \\x88 to byte \\xF1 are no commands and are skipped"}},
+         "ends after 128 ticks (2.13 s); notes C4 (36) to A4 (45)"},
         {"clean.mml", {}, "loops: the repetition starts at tick 128 (2.13 s), one pass lasts 64 ticks (1.07 s); notes C4 (36) to C5 (48)"},
     };
     return cases;

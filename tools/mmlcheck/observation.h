@@ -19,6 +19,7 @@ namespace mmlcheck {
 enum class WarningKind : int {
     ZeroByte,
     SkippedByte,
+    MultiByte,
     Accidental,
     SecondAccidental,
     AccidentalNoEffect,
@@ -49,6 +50,7 @@ struct CommandStep {
     int32_t offset = 0;
     uint8_t byte = 0;
     bool noteLetter = false;
+    bool skipped = false;
     uint8_t noteBeforeAccidental = 0;
     int32_t numberStart = 0;
     int32_t numberEnd = 0;

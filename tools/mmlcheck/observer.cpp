@@ -68,6 +68,16 @@ std::string Where(int32_t offset) {
 }
 std::string Number(uint32_t value) { return std::to_string(value); }
 
+// Bytes above 127 are read one by one, so a byte of a multi-byte character
+// (the second byte of many Shift-JIS characters is a letter) acts as a command.
+void CheckAfterHighByte() {
+    const auto &step = Watch.step;
+    if (step.offset == 0 || Engine.mmlText[step.offset - 1] < 0x80) return;
+    Warn(step.offset, WarningKind::MultiByte,
+         Quoted(step.byte) + " after " + Quoted(Engine.mmlText[step.offset - 1]) +
+             " is read as a command: the bytes of a multi-byte character are read one by one");
+}
+
 void WarnIgnoredDigitsAfter(const char *command, const char *why) {
     if (!HasDigits()) return;
     Warn(Watch.step.numberStart, WarningKind::IgnoredDigits,
@@ -228,6 +238,7 @@ void NumberRead(uint32_t value) {
 
 void ByteSkipped() {
     if (!Active() || Watch.probing) return;
+    Watch.step.skipped = true;
     const auto &step = Watch.step;
     const uint8_t byte = step.byte;
     const std::string digitsIgnored = HasDigits() ? "; the digits '" + Digits() + "' after it are ignored" : "";
@@ -248,6 +259,17 @@ void ByteSkipped() {
     } else if (byte == '#' || byte == '+' || byte == '-') {
         Warn(step.offset, WarningKind::Accidental,
              Quoted(byte) + " is skipped: a sharp or flat acts only directly after a note letter" + digitsIgnored);
+    } else if (byte >= 0x80) {
+        if (step.offset > 0 && Engine.mmlText[step.offset - 1] >= 0x80) return; // one warning for a run
+        int32_t last = step.offset;
+        while (last + 1 < Engine.mmlLength && Engine.mmlText[last + 1] >= 0x80) ++last;
+        if (last == step.offset) {
+            Warn(step.offset, WarningKind::SkippedByte, Quoted(byte) + " is no command and is skipped" + digitsIgnored);
+        } else {
+            Warn(step.offset, WarningKind::SkippedByte,
+                 "the " + Number(static_cast<uint32_t>(last - step.offset + 1)) + " bytes above 127 from " + Quoted(byte) +
+                     " to " + Quoted(Engine.mmlText[last]) + " are no commands and are skipped");
+        }
     } else if (byte == '.') {
         Warn(step.offset, WarningKind::SkippedByte, "'.' is skipped: there are no dotted notes" + digitsIgnored);
     } else if (byte == '&') {
@@ -269,6 +291,7 @@ void NoteProduced() {
     watch.notes.push_back({step.offset, Engine.currentNote, Engine.noteTicks, watch.ticks});
     watch.ticks += Engine.noteTicks;
     if (watch.stopAtRepeat && watch.notes.size() >= NoteLimit) watch.finished = true;
+    CheckAfterHighByte();
 
     const bool isNumberNote = step.byte == 'N' || step.byte == 'n';
     if (isNumberNote) {
@@ -293,6 +316,7 @@ void CommandDone() {
     if (!Active() || Watch.probing) return;
     auto &step = Watch.step;
     step.open = false;
+    if (!step.skipped) CheckAfterHighByte();
     switch (step.byte) {
     case 'O': case 'o': CheckOctave(); break;
     case 'L': case 'l': CheckDefaultLength(); break;
