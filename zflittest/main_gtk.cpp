@@ -166,11 +166,17 @@ int32_t TextLength(const char *text) { return static_cast<int32_t>(std::strlen(t
 
 int main(int argc, char **argv) {
     using namespace zflittest;
-    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("usage: zflittest\n"
-                    "Opens a window that plays the zflit demo tune; the buttons SE1 and SE2\n"
-                    "lay a sound effect over it. Close the window to quit.\n");
+    constexpr const char *Usage = "usage: zflittest\n"
+                                  "Opens a window that plays the zflit demo tune; the buttons SE1 and SE2\n"
+                                  "lay a sound effect over it. Close the window to quit.\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(Usage, stdout);
         return 0;
+    }
+    // GTK's own options (--display and the like) are taken; nothing else is.
+    if (!gtk_parse_args(&argc, &argv) || argc > 1) {
+        std::fprintf(stderr, "zflittest: takes no arguments\n%s", Usage);
+        return 2;
     }
     if (!gtk_init_check(&argc, &argv)) {
         std::fprintf(stderr, "zflittest: cannot open the display\n");

@@ -53,6 +53,10 @@ SimulatedLibrary &ReloadSimulatedLibrary() {
     Bind(library.takeCapture, "zFlitSimTakeCapture");
     Bind(library.state, "zFlitSimState");
     Bind(library.calls, "zFlitSimCalls");
+    if (library.calls("open") != 0 || library.state() != 0) {
+        std::fprintf(stderr, "%s stayed loaded: its state is not fresh\n", ZFLIT_SIM_LIBRARY);
+        std::abort();
+    }
     CallLog().clear();
     LoadedTuneText().clear();
     return library;

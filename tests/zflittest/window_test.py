@@ -340,8 +340,18 @@ def main():
         se1_at = click(desktop, window, 48, 14)
         time.sleep(1.5)
         se2_at = click(desktop, window, 144, 14)
-        time.sleep(1.5)
+        time.sleep(1.0)
         check(program.poll() is None, "zflittest still runs after the clicks")
+
+        # Minimised, it goes on playing (the sound checks see the tune move on).
+        desktop.x("xdotool", "windowminimize", "--sync", window)
+        minimised_at = time.monotonic()
+        state = desktop.x("xprop", "-id", window, "_NET_WM_STATE")
+        check("_NET_WM_STATE_HIDDEN" in state, "the window minimises")
+        time.sleep(1.5)
+        minimised_until = time.monotonic()
+        desktop.x("xdotool", "windowactivate", "--sync", window)
+        time.sleep(0.3)
 
         # The close box: the rightmost button of the caption.
         frame_x, frame_y = client["x"] - left, client["y"] - top
@@ -356,7 +366,8 @@ def main():
         if args.audio == "pulse":
             time.sleep(1.0)
             run(["bash", args.pulse_session, "stop-record", pulse_dir])
-            check_sound(args, workdir, recording, recording_start, started, se1_at, se2_at, ended)
+            check_sound(args, workdir, recording, recording_start, started, se1_at, se2_at,
+                        (minimised_at, minimised_until), ended)
         with open(os.path.join(workdir, "zflittest.log")) as f:
             said = f.read().strip()
         if said:
@@ -378,7 +389,7 @@ def main():
             desktop.close()
 
 
-def check_sound(args, workdir, recording, recording_start, started, se1_at, se2_at, ended):
+def check_sound(args, workdir, recording, recording_start, started, se1_at, se2_at, minimised, ended):
     samples, rate = read_mono(recording)
     found = periods(samples, rate)
     since = lambda moment: moment - recording_start
@@ -387,10 +398,24 @@ def check_sound(args, workdir, recording, recording_start, started, se1_at, se2_
 
     # The demo tune, as the same driver plays it on the simulated device.
     expected = os.path.join(workdir, "expected.wav")
-    run([args.sim_render, "8", expected])
-    result = subprocess.run([args.pitch_track, "match", "--expected", expected, "--recorded", recording,
-                             "--from", "0.6", "--to", "2.5"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    check(result.returncode == 0, "the demo tune's pitches are heard, in order and on time:\n" + result.stdout.strip())
+    run([args.sim_render, "15", expected])
+
+    def match(start, end):
+        result = subprocess.run([args.pitch_track, "match", "--expected", expected, "--recorded", recording, "--from",
+                                 f"{start:.3f}", "--to", f"{end:.3f}"],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        offset = re.search(r"offset (-?[\d.]+) s", result.stdout)
+        return result.returncode == 0, float(offset.group(1)) if offset else None, result.stdout.strip()
+
+    matched, offset, said = match(0.6, 2.5)
+    check(matched, "the demo tune's pitches are heard, in order and on time:\n" + said)
+    # While minimised the timer still polls, so the tune moves on as it
+    # should (a device left alone would only repeat its last buffer). The
+    # effects are over by then, and past them the tune is as without clicks.
+    start, end = since(minimised[0]) + 0.4 - offset, since(minimised[1]) - offset
+    matched, later_offset, said = match(start, end)
+    check(matched and abs(later_offset - offset) < 0.05,
+          f"the tune goes on while the window is minimised ({start:.2f} .. {end:.2f} s of the tune):\n" + said)
 
     # The effects' own pitches are not in the tune: none before the clicks.
     before = [f for t, f in found if t < since(se1_at)]
