@@ -9,7 +9,8 @@ build="$root/build-check"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 targets=(mmlcheck_tests)
 # The zflit program, when it is there, carries the two commands.
-if cmake --build "$build" --target help | grep -q '^zflit_cli:'; then targets+=(zflit_cli); fi
+known=$(cmake --build "$build" --target help)
+if grep -q '^zflit_cli:' <<<"$known"; then targets+=(zflit_cli); fi
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" -L mmlcheck
 echo "mmlcheck: roll screenshot in $build/tests/mmlcheck/artifacts/demo_roll.png"
