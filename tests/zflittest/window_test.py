@@ -272,6 +272,8 @@ def check_se2(found, click_at):
 
 
 def main():
+    # A termination request still ends the servers this test started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--zflittest", required=True)
     parser.add_argument("--audio", choices=("pulse", "none"), required=True)
@@ -290,6 +292,7 @@ def main():
     os.makedirs(args.artifacts, exist_ok=True)
     workdir = tempfile.mkdtemp(prefix=f"window-{args.audio}-", dir=args.artifacts)
     desktop = None
+    passed = False
     pulse_dir = os.path.join(workdir, "pulse")
     program = None
     try:
@@ -373,7 +376,7 @@ def main():
         if said:
             print("zflittest said:\n" + said)
         print("PASS")
-        shutil.rmtree(workdir, ignore_errors=True)
+        passed = True
         return 0
     except CheckFailed as failure:
         print("FAIL:", failure)
@@ -387,6 +390,9 @@ def main():
             run(["bash", args.pulse_session, "stop", pulse_dir], check_rc=False)
         if desktop is not None:
             desktop.close()
+        # Only now: the session's files tell how to stop it.
+        if passed:
+            shutil.rmtree(workdir, ignore_errors=True)
 
 
 def check_sound(args, workdir, recording, recording_start, started, se1_at, se2_at, minimised, ended):
