@@ -327,13 +327,17 @@ def main():
         shot = "zflittest.png" if args.audio == "pulse" else "zflittest-no-audio.png"
         client, (left, right, top, bottom) = check_screenshot(desktop, window, args.artifacts, workdir, shot)
 
-        # Tries to resize or maximise get nowhere.
+        # Tries to resize or maximise get nowhere: a resize request, a double
+        # click on the caption and a click where a maximise box would be.
+        caption_y = client["y"] - top + top // 2
         desktop.x("xdotool", "windowsize", window, "500", "400")
-        desktop.x("xdotool", "key", "--window", window, "alt+F10")
+        desktop.x("xdotool", "mousemove", str(client["x"] - left + 40), str(caption_y), "click", "--repeat", "2", "1")
+        desktop.x("xdotool", "mousemove", str(client["x"] - left + OUTER_WIDTH - 29), str(caption_y), "click", "1")
         time.sleep(0.3)
         after = window_info(desktop, window)
-        check((after["width"], after["height"]) == (client["width"], client["height"]),
-              f"the size stays fixed: {after['width']} x {after['height']}")
+        state = desktop.x("xprop", "-id", window, "_NET_WM_STATE")
+        check((after["width"], after["height"]) == (client["width"], client["height"]) and "MAXIMIZED" not in state,
+              f"the size stays fixed: {after['width']} x {after['height']}, {state.strip()}")
 
         if args.audio == "none":
             devices = [os.readlink(f"/proc/{program.pid}/fd/{fd}") for fd in os.listdir(f"/proc/{program.pid}/fd")]
