@@ -34,6 +34,11 @@ constexpr uint8_t Silence = 128;
 // it back. Time goes on meanwhile, so that the host's timeline keeps moving.
 constexpr int StallMilliseconds = 500;
 constexpr auto ReopenInterval = std::chrono::milliseconds(500);
+// An output that takes samples faster than it plays them (ALSA's null
+// device, a file) would have the thread spin and the host's time race: the
+// thread takes at most this much faster than the stream's rate, which still
+// leaves room for a sound card whose clock runs fast.
+constexpr double FastestPace = 1.05;
 
 // Opens the default output for the stream, or gives null. ALSA's own error
 // messages are kept quiet: the library reports by status codes alone.
@@ -183,6 +188,9 @@ void RunWithoutOutput(DeviceRecord *device, std::vector<uint8_t> &period) {
 
 void Feed(DeviceRecord *device) {
     std::vector<uint8_t> period(device->periodFrames);
+    // Frames handed to the output since `paceStart`.
+    auto paceStart = std::chrono::steady_clock::now();
+    uint64_t paceFrames = 0;
     for (;;) {
         {
             std::lock_guard<std::mutex> guard(device->lock);
@@ -191,7 +199,18 @@ void Feed(DeviceRecord *device) {
         if (device->pcm == nullptr) {
             RunWithoutOutput(device, period);
             if (device->pcm == nullptr) return; // closed meanwhile
+            paceStart = std::chrono::steady_clock::now();
+            paceFrames = 0;
             continue;
+        }
+        const double ahead = static_cast<double>(paceFrames) / (StreamRate * FastestPace) -
+                             std::chrono::duration<double>(std::chrono::steady_clock::now() - paceStart).count() -
+                             BufferedMicroseconds * 2e-6;
+        if (ahead > 0) {
+            if (!SleepUnlessClosing(device, std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                std::chrono::duration<double>(ahead)))) {
+                return;
+            }
         }
         // Wait for room for a period; the wait is bounded so that close is
         // seen promptly and a stalled device is noticed.
@@ -199,6 +218,9 @@ void Feed(DeviceRecord *device) {
         snd_pcm_sframes_t room = snd_pcm_avail_update(device->pcm);
         while (room >= 0 && static_cast<snd_pcm_uframes_t>(room) < period.size() &&
                std::chrono::steady_clock::now() < stallAt) {
+            // A stream waits for its start threshold, which a device with
+            // long periods may set above what fits beside a partial period.
+            if (snd_pcm_state(device->pcm) == SND_PCM_STATE_PREPARED) snd_pcm_start(device->pcm);
             const int ready = snd_pcm_wait(device->pcm, 50);
             if (ready < 0) {
                 room = ready;
@@ -226,6 +248,10 @@ void Feed(DeviceRecord *device) {
                 const snd_pcm_sframes_t done =
                     snd_pcm_writei(device->pcm, period.data() + written, period.size() - written);
                 if (done == -EAGAIN) {
+                    if (std::chrono::steady_clock::now() >= stallAt) {
+                        error = -EIO; // stalled
+                        break;
+                    }
                     snd_pcm_wait(device->pcm, 10);
                     continue;
                 }
@@ -235,10 +261,13 @@ void Feed(DeviceRecord *device) {
                 }
                 written += static_cast<std::size_t>(done);
             }
+            paceFrames += written;
             if (error == 0) continue;
         }
         // An underrun or a suspend is mended where it happened; anything
         // else (the server went away) loses the output until it is back.
+        paceStart = std::chrono::steady_clock::now();
+        paceFrames = 0;
         if (error != -EIO && snd_pcm_recover(device->pcm, error, 1) == 0) continue;
         snd_pcm_close(device->pcm);
         device->pcm = nullptr;

@@ -4,6 +4,8 @@
 // server schedules the stream; only "it moved" and "it stood still" need time.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -96,6 +98,27 @@ TEST_F(AlsaDevice, CountsAtTheStreamRate) {
     // 22050 per second; wide bounds, since a loaded machine delays the thread.
     EXPECT_GT(moved, 0.7 * 22050 * seconds);
     EXPECT_LT(moved, 1.3 * 22050 * seconds + 2000);
+}
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The thread waits for the output between periods, and an output that
+// takes samples faster than it plays them (the null device) does not make
+// it spin; playing or paused alike.
+TEST_F(AlsaDevice, ThreadSleepsBetweenPeriods) {
+    Block block(4096, Looping, 0x70000000);
+    Play(block);
+    WaitForPosition(device, 1);
+    for (bool paused : {false, true}) {
+        if (paused) DevicePause(device);
+        const double before = CpuSeconds();
+        std::this_thread::sleep_for(1s);
+        EXPECT_LT(CpuSeconds() - before, 0.5) << (paused ? "paused" : "playing");
+    }
 }
 
 TEST_F(AlsaDevice, UnprepareOfThePlayingBlockIsRefusedAndChangesNothing) {
