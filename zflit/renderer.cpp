@@ -117,42 +117,57 @@ inline void PeriodEnd(VoiceRegisters &v, uint8_t volume) {
 
 inline uint32_t HighPart(uint32_t periodLength, uint32_t duty) { return (periodLength * duty + 500) / 1000; }
 
-// `Width` samples stored with one unaligned copy: one level throughout, or a
-// whole short period (its high part, then low) followed by low samples.
-template <uint32_t Width> struct LevelPattern {
-    alignas(Width) uint8_t bytes[Width];
-};
-
 #if defined(__GNUC__)
-// One vector store of the whole pattern (a plain copy of 32 bytes would be
-// split into two 16-byte stores).
+// `Width` samples stored with one vector store: one level throughout, or a
+// whole short period (its high part, then low) followed by low samples. A
+// vector value stays in a register across the loops (a plain copy of 32
+// bytes would also be split into two 16-byte stores).
 typedef uint8_t Block16 __attribute__((vector_size(16), may_alias, aligned(1)));
 typedef uint8_t Block32 __attribute__((vector_size(32), may_alias, aligned(1)));
 template <uint32_t Width> struct BlockOf;
 template <> struct BlockOf<16> { typedef Block16 Type; };
 template <> struct BlockOf<32> { typedef Block32 Type; };
 
+template <uint32_t Width> struct LevelPattern {
+    typename BlockOf<Width>::Type block;
+};
+
 template <uint32_t Width> inline void StorePattern(uint8_t *out, const LevelPattern<Width> &pattern) {
-    typedef typename BlockOf<Width>::Type Block;
-    *reinterpret_cast<Block *>(out) = *reinterpret_cast<const Block *>(pattern.bytes);
+    *reinterpret_cast<typename BlockOf<Width>::Type *>(out) = pattern.block;
+}
+
+template <uint32_t Width> inline LevelPattern<Width> PatternFromBytes(const uint8_t *bytes) {
+    LevelPattern<Width> pattern;
+    std::memcpy(&pattern.block, bytes, Width);
+    return pattern;
 }
 #else
+template <uint32_t Width> struct LevelPattern {
+    uint8_t bytes[Width];
+};
+
 template <uint32_t Width> inline void StorePattern(uint8_t *out, const LevelPattern<Width> &pattern) {
     std::memcpy(out, pattern.bytes, Width);
+}
+
+template <uint32_t Width> inline LevelPattern<Width> PatternFromBytes(const uint8_t *bytes) {
+    LevelPattern<Width> pattern;
+    std::memcpy(pattern.bytes, bytes, Width);
+    return pattern;
 }
 #endif
 
 template <uint32_t Width> inline LevelPattern<Width> PatternOf(uint8_t level) {
-    LevelPattern<Width> pattern;
-    std::memset(pattern.bytes, level, Width);
-    return pattern;
+    uint8_t bytes[Width];
+    std::memset(bytes, level, Width);
+    return PatternFromBytes<Width>(bytes);
 }
 
 template <uint32_t Width> inline LevelPattern<Width> ShortPeriodPattern(uint32_t highPart, uint8_t high, uint8_t low) {
-    LevelPattern<Width> pattern;
-    std::memset(pattern.bytes, low, Width);
-    std::memset(pattern.bytes, high, highPart < Width ? highPart : Width);
-    return pattern;
+    uint8_t bytes[Width];
+    std::memset(bytes, low, Width);
+    std::memset(bytes, high, highPart < Width ? highPart : Width);
+    return PatternFromBytes<Width>(bytes);
 }
 
 // Writes `count` samples of `pattern`'s level, and up to Width - 1 more after
@@ -199,6 +214,29 @@ inline void WritePeriod(uint8_t *out, uint32_t length, uint32_t highPart, const 
     }
 }
 
+// The period lengths of a stretch without tick starts. The accumulator is
+// carried unreduced, so that each period's carry comes from a division by a
+// constant rather than a chain of compares.
+struct PeriodCarry {
+    uint32_t length;
+    uint32_t highPart;
+    uint32_t accumulated;
+    uint32_t carried; // accumulated div 1000 so far
+    uint32_t whole;
+    uint32_t thousandths;
+    uint32_t highOfWhole;
+    uint32_t highOfLonger;
+};
+
+inline void NextPeriod(PeriodCarry &c) {
+    c.accumulated += c.thousandths;
+    const uint32_t carriedNow = c.accumulated / 1000;
+    const uint32_t carry = carriedNow - c.carried; // 0 or 1: both parts are below 1000
+    c.carried = carriedNow;
+    c.length = c.whole + carry;
+    c.highPart = carry != 0 ? c.highOfLonger : c.highOfWhole;
+}
+
 // Whole periods, starting at phase 0 with the volume latched, for as long as
 // each ends at least Width samples before the end of the span (room for the
 // overlapping stores). Between two tick starts every period is `whole` or
@@ -225,23 +263,29 @@ inline uint32_t RenderWholePeriods(VoiceRegisters &v, uint8_t *out, uint32_t cou
     uint32_t tickAt = SamplesToTick(v);
     uint32_t done = 0;
     while (length != 0 && done + length <= limit) {
-        // The periods that end before the next tick start. The accumulator
-        // is carried unreduced here, so that each carry comes from a
-        // division by a constant rather than a chain of compares.
+        // The periods that end before the next tick start.
         const uint32_t stop = tickAt - 1 < limit ? tickAt - 1 : limit;
-        uint32_t highPart = HighPart(length, duty);
-        uint32_t accumulated = fraction, carried = 0;
-        while (done + length <= stop) {
-            WritePeriod(out + done, length, highPart, periods, high, low);
-            done += length;
-            accumulated += periods.thousandths;
-            const uint32_t carriedNow = accumulated / 1000;
-            const uint32_t carry = carriedNow - carried; // 0 or 1: both parts are below 1000
-            carried = carriedNow;
-            length = periods.whole + carry;
-            highPart = periods.highParts[carry];
+        // Plain locals, so that they stay in registers across the stores.
+        PeriodCarry c{length, HighPart(length, duty), fraction, 0, periods.whole, periods.thousandths,
+                      periods.highParts[0], periods.highParts[1]};
+        if (c.whole > Width && c.highOfLonger <= Width && c.whole + 1 - c.highOfWhole <= Width) {
+            // Periods of Width + 1 to 2 x Width samples: two stores each
+            // (the first may still be one of an earlier tick's length).
+            while (done + c.length <= stop && c.length > Width && c.length - c.whole <= 1) {
+                StorePattern(out + done, high);
+                StorePattern(out + done + c.highPart, low);
+                done += c.length;
+                NextPeriod(c);
+            }
         }
-        fraction = accumulated - carried * 1000;
+        while (done + c.length <= stop) {
+            WritePeriod(out + done, c.length, c.highPart, periods, high, low);
+            done += c.length;
+            NextPeriod(c);
+        }
+        length = c.length;
+        const uint32_t highPart = c.highPart;
+        fraction = c.accumulated - c.carried * 1000;
         if (length == 0 || done + length > limit) break;
 
         // The period that holds the tick start: its end loads the new tick's
