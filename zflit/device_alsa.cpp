@@ -5,7 +5,7 @@
 //
 // The host's calls never wait on that thread for more than the copy of one
 // period: the thread holds the lock only while it takes samples from the
-// block, and all ALSA calls are made by the thread alone, outside the lock.
+// block, and while it runs it alone calls ALSA, outside the lock.
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
