@@ -46,13 +46,23 @@ struct VoiceRegisters {
     uint32_t dividedFrequency; // 0: nothing divided yet
     uint16_t dividedWhole;
     uint16_t dividedThousandths;
+    uint32_t tickFrequency;    // what the running tick read, clamped; UnknownFrequency before one is begun
 };
+
+constexpr uint32_t UnknownFrequency = 0xFFFFFFFF;
+
+inline uint32_t ClampedFrequency(uint32_t frequency) {
+    if (frequency == 0) return 0;
+    if (frequency < MinToneFrequency) return MinToneFrequency;
+    if (frequency > MaxToneFrequency) return MaxToneFrequency;
+    return frequency;
+}
 
 inline VoiceRegisters LoadVoice() {
     return {Engine.tickSampleCounter, Engine.tickLength,   Engine.currentSlot,
             Engine.phase,             Engine.periodLength, Engine.latchedVolume,
             Engine.periodWhole,       Engine.fractionAccumulator, Engine.periodThousandths,
-            0, 0, 0};
+            0, 0, 0, UnknownFrequency};
 }
 
 inline void StoreVoice(const VoiceRegisters &v) {
@@ -73,10 +83,9 @@ inline void BeginTick(VoiceRegisters &v, const uint16_t *ring, uint16_t ringSize
     v.tickSampleCounter = 0;
     v.periodWhole = 0;
     v.periodThousandths = 0;
-    uint32_t frequency = ring[v.currentSlot];
+    const uint32_t frequency = ClampedFrequency(ring[v.currentSlot]);
+    v.tickFrequency = frequency;
     if (frequency != 0) {
-        if (frequency < MinToneFrequency) frequency = MinToneFrequency;
-        if (frequency > MaxToneFrequency) frequency = MaxToneFrequency;
         if (frequency != v.dividedFrequency) {
             v.dividedFrequency = frequency;
             v.dividedWhole = static_cast<uint16_t>(SampleRate / frequency);
@@ -86,6 +95,15 @@ inline void BeginTick(VoiceRegisters &v, const uint16_t *ring, uint16_t ringSize
         v.periodThousandths = v.dividedThousandths;
     }
     v.currentSlot = static_cast<uint16_t>(v.currentSlot + 1 < ringSize ? v.currentSlot + 1 : 0);
+}
+
+// The clamped frequency of the slot before `currentSlot`, if it gives the
+// running tick's period; UnknownFrequency if that slot has been rewritten.
+inline uint32_t FrequencyOfRunningTick(const VoiceRegisters &v, const uint16_t *ring, uint16_t ringSize) {
+    const uint32_t frequency = ClampedFrequency(ring[v.currentSlot != 0 ? v.currentSlot - 1 : ringSize - 1]);
+    const uint32_t whole = frequency != 0 ? SampleRate / frequency : 0;
+    const uint32_t thousandths = frequency != 0 ? (ThousandthsPerSecond / frequency) % 1000 : 0;
+    return whole == v.periodWhole && thousandths == v.periodThousandths ? frequency : UnknownFrequency;
 }
 
 // Samples from now up to and including the one that begins the next tick.
@@ -262,9 +280,24 @@ inline uint32_t RenderWholePeriods(VoiceRegisters &v, uint8_t *out, uint32_t cou
     // Index (1-based, from `out`) of the sample that begins the next tick.
     uint32_t tickAt = SamplesToTick(v);
     uint32_t done = 0;
+    // A coming tick that reads the running tick's frequency changes nothing,
+    // so the periods run on through it. Before this span has begun a tick,
+    // that frequency is taken from the slot the running tick read, if the
+    // ring still shows it there.
+    if (v.tickFrequency == UnknownFrequency) v.tickFrequency = FrequencyOfRunningTick(v, ring, ringSize);
     while (length != 0 && done + length <= limit) {
-        // The periods that end before the next tick start.
-        const uint32_t stop = tickAt - 1 < limit ? tickAt - 1 : limit;
+        // The periods that end before the next tick start that brings
+        // another frequency.
+        uint32_t changeAt = tickAt;
+        {
+            uint32_t slot = v.currentSlot, nextTickLength = TickPairLength - v.tickLength;
+            while (changeAt <= limit && ClampedFrequency(ring[slot]) == v.tickFrequency) {
+                changeAt += nextTickLength;
+                nextTickLength = TickPairLength - nextTickLength;
+                slot = slot + 1 < ringSize ? slot + 1 : 0;
+            }
+        }
+        const uint32_t stop = changeAt - 1 < limit ? changeAt - 1 : limit;
         // Plain locals, so that they stay in registers across the stores.
         PeriodCarry c{length, HighPart(length, duty), fraction, 0, periods.whole, periods.thousandths,
                       periods.highParts[0], periods.highParts[1]};
@@ -286,6 +319,11 @@ inline uint32_t RenderWholePeriods(VoiceRegisters &v, uint8_t *out, uint32_t cou
         length = c.length;
         const uint32_t highPart = c.highPart;
         fraction = c.accumulated - c.carried * 1000;
+        // The ticks passed on the way read the running frequency again.
+        while (tickAt <= done) {
+            BeginTick(v, ring, ringSize);
+            tickAt += v.tickLength;
+        }
         if (length == 0 || done + length > limit) break;
 
         // The period that holds the tick start: its end loads the new tick's
