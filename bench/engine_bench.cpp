@@ -16,6 +16,7 @@
 #include "engine_state.h"
 #include "zflit.h"
 #include "zflit_sim.h"
+#include "tests/robustness/step_by_step_renderer.h"
 #include "zflittest/demo_tune.h"
 
 namespace {
@@ -99,6 +100,22 @@ void BM_RenderDemoWithEffects(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * Engine.deviceBufferLength);
 }
 
+// The step-by-step rule itself (the reference of the render equivalence
+// test), one whole pass of the held 440 Hz tone at a time: what rendering
+// in runs gained.
+void BM_StepByStepTone440(benchmark::State &state) {
+    FreshLibrary(static_cast<int>(state.range(0)));
+    HoldTone(440);
+    zFlitPlay();
+    for (auto _ : state) {
+        Engine.playIndex = Engine.writeIndex;
+        reference::RenderToPlayIndex();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * Engine.deviceBufferLength);
+    state.SetBytesProcessed(state.iterations() * Engine.deviceBufferLength);
+}
+
 // The machine's limit for the same work: the same buffer, the same number of
 // bytes, one memset.
 void BM_MemsetBuffer(benchmark::State &state) {
@@ -165,6 +182,7 @@ BENCHMARK(BM_RenderSilence)->Arg(DefaultLength)->Arg(LongestLength);
 BENCHMARK(BM_RenderTone440)->Arg(DefaultLength)->Arg(LongestLength);
 BENCHMARK(BM_RenderToneHighest)->Arg(DefaultLength)->Arg(LongestLength);
 BENCHMARK(BM_RenderDemoWithEffects)->Arg(DefaultLength)->Arg(LongestLength);
+BENCHMARK(BM_StepByStepTone440)->Arg(DefaultLength)->Arg(LongestLength);
 BENCHMARK(BM_MemsetBuffer)->Arg(DefaultLength)->Arg(LongestLength);
 BENCHMARK(BM_FillSlotsDemo);
 BENCHMARK(BM_FillSlotsLongNotes);
@@ -187,7 +205,7 @@ public:
         ConsoleReporter::Finalize();
         std::printf("\nrender time / memset time of the same buffer (1.0 = the machine's limit)\n");
         for (const char *render : {"BM_RenderSilence", "BM_RenderTone440", "BM_RenderToneHighest",
-                                   "BM_RenderDemoWithEffects"}) {
+                                   "BM_RenderDemoWithEffects", "BM_StepByStepTone440"}) {
             for (int64_t length : {DefaultLength, LongestLength}) {
                 const std::string suffix = "/" + std::to_string(length);
                 const auto r = nanosecondsPerPass_.find(render + suffix);
