@@ -33,6 +33,7 @@ constexpr uint8_t Silence = 128;
 // buffer before it counts the device as lost, and how often it tries to get
 // it back. Time goes on meanwhile, so that the host's timeline keeps moving.
 constexpr int StallMilliseconds = 500;
+constexpr int WaitMilliseconds = 50; // one wait for room
 constexpr auto ReopenInterval = std::chrono::milliseconds(500);
 // An output that takes samples faster than it plays them (ALSA's null
 // device, a file) would have the thread spin and the host's time race: the
@@ -167,7 +168,7 @@ bool SleepUnlessClosing(DeviceRecord *device, std::chrono::steady_clock::duratio
 void RunWithoutOutput(DeviceRecord *device, std::vector<uint8_t> &period) {
     const auto periodTime = std::chrono::microseconds(1000000ull * period.size() / StreamRate);
     auto next = std::chrono::steady_clock::now();
-    auto nextTry = next + ReopenInterval;
+    auto nextTry = next; // the first try at once: a restarting server may be back already
     for (;;) {
         next += periodTime;
         if (!SleepUnlessClosing(device, next - std::chrono::steady_clock::now())) return;
@@ -213,15 +214,17 @@ void Feed(DeviceRecord *device) {
             }
         }
         // Wait for room for a period; the wait is bounded so that close is
-        // seen promptly and a stalled device is noticed.
-        const auto stallAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(StallMilliseconds);
+        // seen promptly and a stalled device is noticed. The time waited is
+        // counted in the waits themselves, not on the clock, so that a
+        // process stopped for a while (or starved) does not pass for a
+        // stalled device when it runs again.
+        int waited = 0; // milliseconds
         snd_pcm_sframes_t room = snd_pcm_avail_update(device->pcm);
-        while (room >= 0 && static_cast<snd_pcm_uframes_t>(room) < period.size() &&
-               std::chrono::steady_clock::now() < stallAt) {
+        while (room >= 0 && static_cast<snd_pcm_uframes_t>(room) < period.size() && waited < StallMilliseconds) {
             // A stream waits for its start threshold, which a device with
             // long periods may set above what fits beside a partial period.
             if (snd_pcm_state(device->pcm) == SND_PCM_STATE_PREPARED) snd_pcm_start(device->pcm);
-            const int ready = snd_pcm_wait(device->pcm, 50);
+            const int ready = snd_pcm_wait(device->pcm, WaitMilliseconds);
             if (ready < 0) {
                 room = ready;
                 break;
@@ -231,9 +234,12 @@ void Feed(DeviceRecord *device) {
                 if (device->closing) return;
             }
             room = snd_pcm_avail_update(device->pcm);
-            // A wait that comes back early without room would spin.
-            if (ready > 0 && room >= 0 && static_cast<snd_pcm_uframes_t>(room) < period.size()) {
+            if (ready == 0) {
+                waited += WaitMilliseconds;
+            } else if (room >= 0 && static_cast<snd_pcm_uframes_t>(room) < period.size()) {
+                // A wait that comes back early without room would spin.
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                waited += 2;
             }
         }
         int error = room < 0 ? static_cast<int>(room) : 0;
@@ -248,11 +254,11 @@ void Feed(DeviceRecord *device) {
                 const snd_pcm_sframes_t done =
                     snd_pcm_writei(device->pcm, period.data() + written, period.size() - written);
                 if (done == -EAGAIN) {
-                    if (std::chrono::steady_clock::now() >= stallAt) {
+                    if (waited >= StallMilliseconds) {
                         error = -EIO; // stalled
                         break;
                     }
-                    snd_pcm_wait(device->pcm, 10);
+                    if (snd_pcm_wait(device->pcm, WaitMilliseconds) == 0) waited += WaitMilliseconds;
                     continue;
                 }
                 if (done < 0) {
