@@ -17,7 +17,14 @@ no_server=(env -u PULSE_SINK PULSE_SERVER="unix:$work/no-server" PULSE_CLIENTCON
     XDG_RUNTIME_DIR="$work" HOME="$work")
 no_card=("${no_server[@]}" ALSA_CONFIG_PATH="$work/asound.conf")
 
-for way in no_server no_card; do
+ways=(no_card)
+# The system's own configuration has nothing to reach only where no card is.
+if compgen -G "/dev/snd/pcmC*p" >/dev/null; then
+    echo "skipped: the system's ALSA configuration with no server (this machine has a sound card)"
+else
+    ways+=(no_server)
+fi
+for way in "${ways[@]}"; do
     declare -n run="$way"
     expect 0 "returned -1" "$way: zFlitOpen gives StatusNoDevice" "${run[@]}" "$check_program"
     expect 1 "no output device.*zflit render" "$way: zflit play says so and suggests render" \
