@@ -167,6 +167,7 @@ TuneShape ShapeOfTune(const std::string &text) {
 
 int PlayTune(const char *who, const std::string &text, const HostSettings &settings) {
     const TuneShape shape = ShapeOfTune(text);
+    CatchStopSignals(); // from here on Ctrl-C ends the loop, which closes the library
     const int32_t opened = zFlitOpen(settings.buffer);
     if (opened == StatusNoDevice) {
         std::fprintf(stderr,
@@ -181,7 +182,6 @@ int PlayTune(const char *who, const std::string &text, const HostSettings &setti
     }
     zFlitSetTone(DutyCode(settings.duty), settings.volume);
     zFlitSetMml(text.c_str(), static_cast<int32_t>(text.size()));
-    CatchStopSignals();
 
     const bool showProgress = isatty(STDOUT_FILENO) != 0;
     const double pass = settings.buffer / SampleRate;
