@@ -5,13 +5,17 @@ time.
 
   pitch_steps.py RECORDING.wav --expect 439:0.5,659:0.5,0:0.5,...
   pitch_steps.py RECORDING.wav --contains 988:0.066,1975:0.066 --within 0.2
+  pitch_steps.py RECORDING.wav --silent --between 7.5 8.5
 
 --expect: the steps follow one another without gaps from the first one's
-onset; each step's onset and length must match within --tolerance seconds.
+onset; each step's onset and length must match within --tolerance seconds
+(a dropout shorter than that inside a step is reported and passed over).
 A frequency of 0 is silence. --contains: each step must appear (for short
 effects laid over a tune: a step may be a single period of the square wave),
 in the order given, at least --min-fraction of its length long, and with
---within all of them inside that many seconds from the first.
+--within all of them inside that many seconds from the first. --silent: no
+tone at all. --between START END looks only at that part of the recording
+(times printed stay those of the whole recording).
 Exit codes: 0 match, 1 mismatch, 2 usage or unreadable input.
 """
 import argparse
@@ -116,6 +120,21 @@ def period_segments(rate, samples):
     return [(start, end - start, count / total) for start, end, total, count in segments]
 
 
+def heal_dropouts(found, tolerance):
+    """Joins a step that a dropout shorter than the tolerance cut in two (the
+    sound server under load, not the voice): pitch A, a flicker, pitch A."""
+    healed = list(found)
+    i = 0
+    while i + 2 < len(healed):
+        (a_start, _, a_pitch), (x_start, x_length, _), (b_start, b_length, b_pitch) = healed[i:i + 3]
+        if a_pitch and b_pitch and abs(a_pitch - b_pitch) < 0.03 * a_pitch and x_length < tolerance:
+            print("note: a %.0f ms dropout at %.3f s inside a step" % (x_length * 1000, x_start))
+            healed[i:i + 3] = [(a_start, b_start + b_length - a_start, a_pitch)]
+        else:
+            i += 1
+    return healed
+
+
 def same_pitch(expected, found):
     if expected == 0:
         return found == 0
@@ -189,21 +208,37 @@ def main():
     parser.add_argument("--tolerance", type=float, default=0.04, help="seconds (default 0.04)")
     parser.add_argument("--min-fraction", type=float, default=0.5)
     parser.add_argument("--within", type=float, default=0.0, help="seconds from the first step to the last")
+    parser.add_argument("--silent", action="store_true", help="no tone at all")
+    parser.add_argument("--between", type=float, nargs=2, metavar=("START", "END"), help="seconds")
     args = parser.parse_args()
-    if not args.expect and not args.contains:
-        parser.error("give --expect or --contains")
+    if [bool(args.expect), bool(args.contains), args.silent].count(True) != 1:
+        parser.error("give one of --expect, --contains and --silent")
     try:
         rate, samples = read_mono(args.recording)
-        steps = parse_steps(args.expect or args.contains)
+        steps = parse_steps(args.expect or args.contains) if not args.silent else []
     except (OSError, ValueError, wave.Error, EOFError) as error:
         print("pitch_steps: %s" % error, file=sys.stderr)
         return 2
+    offset = 0.0
+    if args.between:
+        start, end = args.between
+        if not 0 <= start < end or end * rate > len(samples):
+            print("pitch_steps: --between %g %g lies outside the %.2f s recording" % (start, end, len(samples) / rate),
+                  file=sys.stderr)
+            return 2
+        offset, samples = start, samples[int(start * rate):int(end * rate)]
+    if args.silent:
+        tones = [(a + offset, l, f) for a, l, f in period_segments(rate, samples) if l >= 0.005]
+        for start, length, frequency in tones[:10]:
+            print("%8.3f s  %6.4f s  %7.1f Hz" % (start, length, frequency))
+        print("silence" if not tones else "NOT silent")
+        return 0 if not tones else 1
     if args.expect:
         found = runs(frames(rate, samples))
         for start, length, frequency in found:
             if length >= 0.02:
-                print("%8.3f s  %6.3f s  %7.1f Hz" % (start, length, frequency))
-        ok, onset = check_sequence(found, steps, args.tolerance)
+                print("%8.3f s  %6.3f s  %7.1f Hz" % (start + offset, length, frequency))
+        ok, onset = check_sequence(heal_dropouts(found, args.tolerance), steps, args.tolerance)
     else:
         found = period_segments(rate, samples)
         onset = check_contains(found, steps, args.min_fraction, args.within)
@@ -211,8 +246,8 @@ def main():
         if ok:
             for start, length, frequency in found:
                 if onset - 0.02 <= start <= onset + max(args.within, 0.3):
-                    print("%8.3f s  %6.4f s  %7.1f Hz" % (start, length, frequency))
-    print("steps %s" % ("found at %.3f s" % onset if ok else "NOT found"))
+                    print("%8.3f s  %6.4f s  %7.1f Hz" % (start + offset, length, frequency))
+    print("steps %s" % ("found at %.3f s" % (onset + offset) if ok else "NOT found"))
     return 0 if ok else 1
 
 

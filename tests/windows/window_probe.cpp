@@ -1,7 +1,8 @@
 // Looks at the running zflittest's main window from another process, the
 // way a Windows test tool would: the class, the exact title bytes (Shift-JIS),
-// the style and outer size, the class style, the two buttons (class, caption,
-// identifier, style, place) and the font they were given.
+// the style and outer size, the class style, and the two buttons (class,
+// caption, identifier, style, place). A font handle means nothing outside
+// its process: the screenshot shows the font.
 //
 //   window_probe
 // Exit codes: 0 all as expected, 1 a difference or no window.
@@ -19,9 +20,8 @@ void Expect(bool condition, const char *what) {
     if (!condition) ++Failures;
 }
 
-// "ZFLIT.DLLテスト" and "ＭＳ Ｐゴシック" in Shift-JIS.
+// "ZFLIT.DLLテスト" in Shift-JIS.
 constexpr const char *TitleShiftJis = "ZFLIT.DLL\x83\x65\x83\x58\x83\x67";
-constexpr const char *FontFaceShiftJis = "\x82\x6c\x82\x72 \x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e";
 
 void CheckButton(HWND main, int id, const char *caption, int x) {
     char what[128];
@@ -45,26 +45,6 @@ void CheckButton(HWND main, int id, const char *caption, int x) {
     std::snprintf(what, sizeof what, "button %d at (%ld,%ld) size %ldx%ld in the client area", id, rect.left,
                   rect.top, rect.right - rect.left, rect.bottom - rect.top);
     Expect(rect.left == x && rect.top == 0 && rect.right - rect.left == 96 && rect.bottom - rect.top == 28, what);
-
-    HFONT font = reinterpret_cast<HFONT>(SendMessageA(button, WM_GETFONT, 0, 0));
-    LOGFONTA logFont{};
-    if (font != nullptr && GetObjectA(font, sizeof logFont, &logFont) == sizeof logFont) {
-        std::snprintf(what, sizeof what,
-                      "button %d font: height %ld weight %ld charset %d out %d clip %d quality %d pitch 0x%02x", id,
-                      logFont.lfHeight, logFont.lfWeight, logFont.lfCharSet, logFont.lfOutPrecision,
-                      logFont.lfClipPrecision, logFont.lfQuality, logFont.lfPitchAndFamily);
-        Expect(logFont.lfHeight == -12 && logFont.lfWidth == 0 && logFont.lfEscapement == 0 &&
-                   logFont.lfOrientation == 0 && logFont.lfWeight == FW_NORMAL && !logFont.lfItalic &&
-                   !logFont.lfUnderline && !logFont.lfStrikeOut && logFont.lfCharSet == SHIFTJIS_CHARSET &&
-                   logFont.lfOutPrecision == OUT_STROKE_PRECIS && logFont.lfClipPrecision == CLIP_STROKE_PRECIS &&
-                   logFont.lfQuality == DRAFT_QUALITY && logFont.lfPitchAndFamily == (FF_SWISS | DEFAULT_PITCH),
-               what);
-        Expect(std::strcmp(logFont.lfFaceName, FontFaceShiftJis) == 0, "font face is \"ＭＳ Ｐゴシック\" (Shift-JIS)");
-    } else {
-        // GDI handles belong to their process on Windows; the screenshot
-        // shows the font where this cannot.
-        std::printf("note: button %d font handle %p not readable from here\n", id, static_cast<void *>(font));
-    }
 }
 
 } // namespace
