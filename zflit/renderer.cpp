@@ -311,7 +311,9 @@ inline uint32_t RenderWholePeriods(VoiceRegisters &v, uint8_t *out, uint32_t cou
                 NextPeriod(c);
             }
         }
-        while (done + c.length <= stop) {
+        // (A period is never 0 long here: a silent tick ends the stretch
+        // before; the test only keeps a mistake from looping for ever.)
+        while (c.length != 0 && done + c.length <= stop) {
             WritePeriod(out + done, c.length, c.highPart, periods, high, low);
             done += c.length;
             NextPeriod(c);
