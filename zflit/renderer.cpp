@@ -302,9 +302,14 @@ inline uint32_t RenderWholePeriods(VoiceRegisters &v, uint8_t *out, uint32_t cou
         PeriodCarry c{length, HighPart(length, duty), fraction, 0, periods.whole, periods.thousandths,
                       periods.highParts[0], periods.highParts[1]};
         if (c.whole > Width && c.highOfLonger <= Width && c.whole + 1 - c.highOfWhole <= Width) {
-            // Periods of Width + 1 to 2 x Width samples: two stores each
-            // (the first may still be one of an earlier tick's length).
-            while (done + c.length <= stop && c.length > Width && c.length - c.whole <= 1) {
+            // Periods of Width + 1 to 2 x Width samples: two stores each.
+            // The first may still have an earlier tick's length.
+            if (c.length - c.whole > 1 && done + c.length <= stop) {
+                WritePeriod(out + done, c.length, c.highPart, periods, high, low);
+                done += c.length;
+                NextPeriod(c);
+            }
+            while (done + c.length <= stop) {
                 StorePattern(out + done, high);
                 StorePattern(out + done + c.highPart, low);
                 done += c.length;
