@@ -31,6 +31,15 @@ for lib in zflit zflit_sim; do
     expect 0 "" "pkg-config: run against $lib" "${no_device[@]}" "$work/pc_$lib"
 done
 
+# The README's "C host in twenty lines", as printed there.
+awk '/^## A C host in twenty lines/ {section = 1} section && /^```c$/ {code = 1; next}
+     code && /^```$/ {exit} code {print}' "$here/../../README.md" >"$work/readme_host.c"
+check "the README's C host is there to build" test -s "$work/readme_host.c"
+# shellcheck disable=SC2046
+expect 0 "" "the README's C host builds as the README says" \
+    cc -Wall -Wextra -Werror -std=c99 "$work/readme_host.c" -o "$work/readme_host" $(pkg-config --cflags --libs zflit)
+expect 1 "no audio output device" "and runs, saying when there is no device" "${no_device[@]}" "$work/readme_host"
+
 expect 0 "" "find_package: configure" cmake -S "$here/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix"
 expect 0 "" "find_package: build" cmake --build "$work/consumer"
 expect 0 "default output" "find_package: run against zflit::zflit" env PULSE_SERVER="unix:$work/no-server" "$work/consumer/consumer_real"
