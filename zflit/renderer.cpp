@@ -87,9 +87,11 @@ inline void BeginTick(VoiceRegisters &v, const uint16_t *ring, uint16_t ringSize
     v.tickFrequency = frequency;
     if (frequency != 0) {
         if (frequency != v.dividedFrequency) {
+            // One division: 22050 div f is (22050000 div f) div 1000.
+            const uint32_t thousandthsPerPeriod = ThousandthsPerSecond / frequency;
             v.dividedFrequency = frequency;
-            v.dividedWhole = static_cast<uint16_t>(SampleRate / frequency);
-            v.dividedThousandths = static_cast<uint16_t>((ThousandthsPerSecond / frequency) % 1000);
+            v.dividedWhole = static_cast<uint16_t>(thousandthsPerPeriod / 1000);
+            v.dividedThousandths = static_cast<uint16_t>(thousandthsPerPeriod % 1000);
         }
         v.periodWhole = v.dividedWhole;
         v.periodThousandths = v.dividedThousandths;
@@ -101,8 +103,8 @@ inline void BeginTick(VoiceRegisters &v, const uint16_t *ring, uint16_t ringSize
 // running tick's period; UnknownFrequency if that slot has been rewritten.
 inline uint32_t FrequencyOfRunningTick(const VoiceRegisters &v, const uint16_t *ring, uint16_t ringSize) {
     const uint32_t frequency = ClampedFrequency(ring[v.currentSlot != 0 ? v.currentSlot - 1 : ringSize - 1]);
-    const uint32_t whole = frequency != 0 ? SampleRate / frequency : 0;
-    const uint32_t thousandths = frequency != 0 ? (ThousandthsPerSecond / frequency) % 1000 : 0;
+    const uint32_t thousandthsPerPeriod = frequency != 0 ? ThousandthsPerSecond / frequency : 0;
+    const uint32_t whole = thousandthsPerPeriod / 1000, thousandths = thousandthsPerPeriod % 1000;
     return whole == v.periodWhole && thousandths == v.periodThousandths ? frequency : UnknownFrequency;
 }
 
