@@ -161,6 +161,10 @@ template <uint32_t Width> inline LevelPattern<Width> PatternFromBytes(const uint
     std::memcpy(&pattern.block, bytes, Width);
     return pattern;
 }
+
+template <uint32_t Width> inline LevelPattern<Width> LoadPattern(const uint8_t *in) {
+    return {*reinterpret_cast<const typename BlockOf<Width>::Type *>(in)};
+}
 #else
 template <uint32_t Width> struct LevelPattern {
     uint8_t bytes[Width];
@@ -175,6 +179,8 @@ template <uint32_t Width> inline LevelPattern<Width> PatternFromBytes(const uint
     std::memcpy(pattern.bytes, bytes, Width);
     return pattern;
 }
+
+template <uint32_t Width> inline LevelPattern<Width> LoadPattern(const uint8_t *in) { return PatternFromBytes<Width>(in); }
 #endif
 
 template <uint32_t Width> inline LevelPattern<Width> PatternOf(uint8_t level) {
@@ -257,6 +263,24 @@ inline void NextPeriod(PeriodCarry &c) {
     c.highPart = carry != 0 ? c.highOfLonger : c.highOfWhole;
 }
 
+// A steady tone's periods come round again once the thousandths do: after
+// 1000 / gcd(thousandths, 1000) periods, whose samples add up to the same
+// count wherever the count starts. Gives that count when it is at most
+// MaxRepeat samples, else 0.
+constexpr uint32_t MaxRepeat = 256;
+
+inline uint32_t RepeatSamples(uint32_t whole, uint32_t thousandths) {
+    uint32_t a = thousandths, b = 1000;
+    while (a != 0) {
+        const uint32_t rest = b % a;
+        b = a;
+        a = rest;
+    }
+    const uint32_t periods = 1000 / b;
+    const uint32_t samples = periods * whole + periods * thousandths / 1000;
+    return samples <= MaxRepeat ? samples : 0;
+}
+
 // Whole periods, starting at phase 0 with the volume latched, for as long as
 // each ends at least Width samples before the end of the span (room for the
 // overlapping stores). Between two tick starts every period is `whole` or
@@ -303,6 +327,42 @@ inline uint32_t RenderWholePeriods(VoiceRegisters &v, uint8_t *out, uint32_t cou
         // Plain locals, so that they stay in registers across the stores.
         PeriodCarry c{length, HighPart(length, duty), fraction, 0, periods.whole, periods.thousandths,
                       periods.highParts[0], periods.highParts[1]};
+        if (stop - done >= 4 * MaxRepeat && c.whole != 0) {
+            // A long stretch of a tone whose periods come round within
+            // MaxRepeat samples: once one round (or enough of them for a
+            // store's width) is written, the rest is a copy of it.
+            const uint32_t repeat = RepeatSamples(c.whole, c.thousandths);
+            if (repeat != 0) {
+                const uint32_t distance = repeat * ((Width + repeat - 1) / repeat); // at least one store
+                // The first period may still have an earlier tick's length.
+                if (c.length - c.whole > 1) {
+                    WritePeriod(out + done, c.length, c.highPart, periods, high, low);
+                    done += c.length;
+                    NextPeriod(c);
+                }
+                const uint32_t regularFrom = done;
+                while (done - regularFrom < distance) {
+                    WritePeriod(out + done, c.length, c.highPart, periods, high, low);
+                    done += c.length;
+                    NextPeriod(c);
+                }
+                // Whole rounds only, so that the copy ends on a period end
+                // with the period state it began with. Each step copies from
+                // as far back as the rounds written allow, doubling the
+                // distance, so that the loads read what was stored long
+                // before rather than what is still on its way to memory.
+                uint32_t remaining = (stop - done) / repeat * repeat;
+                while (remaining != 0) {
+                    const uint32_t back = (done - regularFrom) / repeat * repeat;
+                    const uint32_t step = back < remaining ? back : remaining;
+                    for (uint32_t i = 0; i < step; i += Width) {
+                        StorePattern(out + done + i, LoadPattern<Width>(out + done + i - back));
+                    }
+                    done += step;
+                    remaining -= step;
+                }
+            }
+        }
         if (c.whole > Width && c.highOfLonger <= Width && c.whole + 1 - c.highOfWhole <= Width) {
             // Periods of Width + 1 to 2 x Width samples: two stores each.
             // The first may still have an earlier tick's length.
