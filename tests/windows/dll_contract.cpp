@@ -1,7 +1,7 @@
 // ZFLIT.DLL as a host that loads it at run time sees it: the eleven exports
 // found by their plain names (and no decorated ones), DllMain's results for
-// each reason, and the answers of a library that is not open. Needs no sound
-// device.
+// each reason, and the answers of a library that is not open; with an output
+// device, opens and re-opens of other lengths.
 //
 //   dll_contract PATH-TO-ZFLIT.DLL
 #include <windows.h>
@@ -84,6 +84,20 @@ int main(int argc, char **argv) {
     Expect(open(-1) == expectedBadLength && open(32769) == expectedBadLength,
            "zFlitOpen(-1) and zFlitOpen(32769) are refused");
     Expect(noArguments("zFlitGetPos")() == -2, "and the library stays closed");
+
+    // With an output device: open, re-open with a longer and then a shorter
+    // buffer (the process heap resizes both blocks), and close.
+    if (waveOutGetNumDevs() > 0) {
+        Expect(open(4096) == 0 && setEvent(1205, 440) == 0 && noArguments("zFlitGetPos")() == 0,
+               "zFlitOpen(4096) opens; a slot can be written");
+        Expect(open(32768) == 0 && noArguments("zFlitPlay")() == 0 && open(1) == 0 && noArguments("zFlitPlay")() == 0,
+               "re-opens with 32768 and 1 samples succeed and play");
+        Expect(setSe(effect, 2) >= 0 && noArguments("zFlitClose")() == 0 && noArguments("zFlitGetPos")() == -2,
+               "zFlitClose after re-opens closes");
+        Expect(open(0) == 0 && noArguments("zFlitClose")() == 0, "a later open and close work again");
+    } else {
+        std::printf("note: no output device, open and re-open not tried\n");
+    }
 
     FreeLibrary(library);
     return Failures ? 1 : 0;
