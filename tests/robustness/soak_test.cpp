@@ -119,7 +119,8 @@ TEST(Soak, DayOfPlaybackAt50msPollsKeepsTicksExactAndMemoryFlat) {
             break;
         }
         case 1: zFlitSetSe(Se2, 12); break;
-        case 2: zFlitSetTone(static_cast<int32_t>(rng() % 4), static_cast<int32_t>(rng() % 16)); break;
+        // Volume 0 would make minutes flat: 1 to 15.
+        case 2: zFlitSetTone(static_cast<int32_t>(rng() % 4), static_cast<int32_t>(1 + rng() % 15)); break;
         default: break;
         }
         ASSERT_EQ(zFlitPlay(), zflit::StatusOk);
