@@ -2,6 +2,10 @@
 // 22050 Hz on ALSA's "default" (which reaches PulseAudio or PipeWire where
 // they run). A thread of the backend plays the caller's block in a loop,
 // reading it live in short periods, as a sound card's DMA reads its buffer.
+// The position it reports is what has been heard: the samples taken, less
+// those the output still holds, running on at the stream's rate between
+// periods (so a host may poll as often as it likes) and never ahead of what
+// was taken (so the host only writes samples already read).
 //
 // The host's calls never wait on that thread for more than the copy of one
 // period: the thread holds the lock only while it takes samples from the
@@ -9,7 +13,6 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -52,7 +55,7 @@ struct DeviceRecord {
     snd_pcm_uframes_t periodFrames = 0;
     std::thread thread;
 
-    std::mutex lock;              // guards everything below but `count`
+    std::mutex lock;              // guards everything below
     std::condition_variable wake; // tells the thread of close
     bool closing = false;
     bool paused = false;
@@ -63,10 +66,16 @@ struct DeviceRecord {
     uint32_t readPosition = 0;
     uint32_t passes = 0;
     bool blockFinished = false;   // played out by the thread; header not yet told
+    // What has been heard: at `anchorTime` the output had played all it was
+    // given but what it still held, `anchorPlayed` of the samples taken; from
+    // there the position runs on at the stream's rate, as a sound card's
+    // does, up to the samples taken at most. `reported` keeps it monotonic.
+    uint32_t anchorPlayed = 0;
+    std::chrono::steady_clock::time_point anchorTime{};
+    uint32_t reported = 0;
 
-    // Samples read from the block since the last reset: read by the host
-    // without the lock.
-    std::atomic<uint32_t> count{0};
+    // Samples read from the block since the last reset.
+    uint32_t count = 0;
 };
 
 namespace {
@@ -137,9 +146,10 @@ void CopyFromBlock(uint8_t *out, const uint8_t *block, std::size_t count) { std:
 #endif
 
 // Takes the next `frames` samples of the block into `out` (silence while
-// paused or idle) and counts them. Thread, under the lock. The block is read
-// as it is at this moment: the host writes only what has been read already.
-void TakeSamples(DeviceRecord *device, uint8_t *out, std::size_t frames) {
+// paused or idle) and counts them; returns how many came from the block
+// (they stand at the start of `out`). Thread, under the lock. The block is
+// read as it is at this moment: the host writes only what has been read.
+uint32_t TakeSamples(DeviceRecord *device, uint8_t *out, std::size_t frames) {
     std::size_t filled = 0;
     uint32_t taken = 0;
     while (filled < frames && !device->paused && device->blockData != nullptr && !device->blockFinished) {
@@ -154,7 +164,29 @@ void TakeSamples(DeviceRecord *device, uint8_t *out, std::size_t frames) {
         }
     }
     std::memset(out + filled, Silence, frames - filled);
-    device->count.fetch_add(taken, std::memory_order_release);
+    device->count += taken;
+    return taken;
+}
+
+// Sets the anchor now: the output still holds `held` of the block's samples
+// it was given. Under the lock.
+void SetAnchor(DeviceRecord *device, uint64_t held) {
+    const uint32_t unreported = device->count - device->reported;
+    device->anchorPlayed = device->count - static_cast<uint32_t>(std::min<uint64_t>(held, unreported));
+    device->anchorTime = std::chrono::steady_clock::now();
+}
+
+// The samples played so far: the anchor run on at the stream's rate, never
+// past what was taken from the block (so the host only ever writes samples
+// already read) and never backwards. Counts wrap at 2^32. Under the lock.
+uint32_t PlayedSoFar(DeviceRecord *device) {
+    const auto since = std::chrono::steady_clock::now() - device->anchorTime;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(since).count();
+    const uint64_t streamed = elapsed <= 0 ? 0 : static_cast<uint64_t>(elapsed) * StreamRate / 1000000;
+    const uint32_t behind = device->count - device->anchorPlayed;
+    const uint32_t played = device->anchorPlayed + static_cast<uint32_t>(std::min<uint64_t>(streamed, behind));
+    if (static_cast<int32_t>(played - device->reported) > 0) device->reported = played;
+    return device->reported;
 }
 
 // Waits up to `duration`, or less when the device is closed. Thread.
@@ -175,6 +207,7 @@ void RunWithoutOutput(DeviceRecord *device, std::vector<uint8_t> &period) {
         {
             std::lock_guard<std::mutex> guard(device->lock);
             TakeSamples(device, period.data(), period.size());
+            SetAnchor(device, 0);
         }
         if (std::chrono::steady_clock::now() >= nextTry) {
             snd_pcm_uframes_t frames = 0;
@@ -189,6 +222,11 @@ void RunWithoutOutput(DeviceRecord *device, std::vector<uint8_t> &period) {
 
 void Feed(DeviceRecord *device) {
     std::vector<uint8_t> period(device->periodFrames);
+    // Frames written to the output, and the end of the last of the block's
+    // samples among them: of what the output still holds, the block's
+    // samples are at most those before that end. (Silence fed while paused
+    // or idle follows them, and is no part of the position.)
+    uint64_t framesWritten = 0, blockEnd = 0;
     // Frames handed to the output since `paceStart`.
     auto paceStart = std::chrono::steady_clock::now();
     uint64_t paceFrames = 0;
@@ -247,7 +285,9 @@ void Feed(DeviceRecord *device) {
         if (error == 0) {
             {
                 std::lock_guard<std::mutex> guard(device->lock);
-                TakeSamples(device, period.data(), period.size());
+                if (const uint32_t taken = TakeSamples(device, period.data(), period.size())) {
+                    blockEnd = framesWritten + taken;
+                }
             }
             std::size_t written = 0;
             while (written < period.size()) {
@@ -268,7 +308,15 @@ void Feed(DeviceRecord *device) {
                 written += static_cast<std::size_t>(done);
             }
             paceFrames += written;
-            if (error == 0) continue;
+            framesWritten += written;
+            if (error == 0) {
+                snd_pcm_sframes_t queued = 0;
+                if (snd_pcm_delay(device->pcm, &queued) < 0 || queued < 0) queued = 0;
+                const uint64_t queueStart = framesWritten - std::min<uint64_t>(static_cast<uint64_t>(queued), framesWritten);
+                std::lock_guard<std::mutex> guard(device->lock);
+                SetAnchor(device, blockEnd > queueStart ? blockEnd - queueStart : 0);
+                continue;
+            }
         }
         // An underrun or a suspend is mended where it happened; anything
         // else (the server went away) loses the output until it is back.
@@ -323,7 +371,8 @@ void DeviceReset(DeviceHandle handle) {
     std::lock_guard<std::mutex> guard(handle->lock);
     GiveBackBlock(handle);
     handle->readPosition = handle->passes = 0;
-    handle->count.store(0, std::memory_order_relaxed);
+    handle->count = handle->anchorPlayed = handle->reported = 0;
+    handle->anchorTime = std::chrono::steady_clock::now();
 }
 
 void DevicePrepare(DeviceHandle handle, WaveHeader *header, uint32_t) {
@@ -367,7 +416,8 @@ void DeviceRestart(DeviceHandle handle) {
 void DeviceGetPosition(DeviceHandle handle, PositionQuery *query, uint32_t) {
     if (!IsOpen(handle) || query == nullptr) return;
     query->wType = TimeSamples;
-    query->u.sample = handle->count.load(std::memory_order_acquire);
+    std::lock_guard<std::mutex> guard(handle->lock);
+    query->u.sample = PlayedSoFar(handle);
 }
 
 void DeviceClose(DeviceHandle handle) {

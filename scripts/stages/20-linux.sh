@@ -8,7 +8,7 @@ set -euo pipefail
 root=${ZFLIT_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
 jobs=${ZFLIT_JOBS:-$(nproc)}
 tests='^(linux_|audio_kit_)'
-sanitized_targets=(zflit zflit_sim zflit_cli pitch_track alsa_device_tests render_reference no_device_check)
+sanitized_targets=(zflit zflit_sim zflit_cli pitch_track alsa_device_tests render_reference no_device_check fast_poll_check)
 
 cmake -S "$root" -B "$root/build-linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$root/build-linux" -j "$jobs"

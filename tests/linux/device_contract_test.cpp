@@ -100,6 +100,25 @@ TEST_F(AlsaDevice, CountsAtTheStreamRate) {
     EXPECT_LT(moved, 1.3 * 22050 * seconds + 2000);
 }
 
+// The count moves at the stream's rate, not a period at a time, and never
+// backwards: a host that polls every 2 ms (a game loop at 500 frames a
+// second) finds it moved at almost every poll, by about 44 samples.
+TEST_F(AlsaDevice, CountMovesSmoothlyBetweenPeriods) {
+    if (std::getenv("ALSA_CONFIG_PATH") != nullptr) GTEST_SKIP() << "the null output plays nothing: no position to follow";
+    Block block(4096, Looping, 0x70000000);
+    Play(block);
+    uint32_t previous = WaitForPosition(device, 1);
+    int polls = 0, moved = 0;
+    for (; polls < 250; ++polls) {
+        std::this_thread::sleep_for(2ms);
+        const uint32_t now = Position(device);
+        ASSERT_GE(now, previous);
+        moved += now != previous;
+        previous = now;
+    }
+    EXPECT_GT(moved, polls * 8 / 10);
+}
+
 double CpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
