@@ -1,6 +1,7 @@
 // The C library routines that the engine and the compiler's own code need,
 // for ZFLIT.DLL, which links no C runtime: it imports from kernel32 and
-// winmm only. Plain byte loops; none of this lies on the render path.
+// winmm only. Plain byte loops: the renderer's fills of a run come here too,
+// so on Windows they cost a loop per byte rather than the C library's stores.
 #include <cstddef>
 
 extern "C" {
