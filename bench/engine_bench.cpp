@@ -23,12 +23,6 @@ namespace {
 
 using zflit::Engine;
 
-std::string DemoTune() {
-    std::string tune = zflittest::DemoTuneHead;
-    for (const char *phrase : zflittest::DemoTunePhrases) tune += phrase;
-    return tune;
-}
-
 void FreshLibrary(int bufferLength) {
     zFlitClose();
     std::memset(static_cast<void *>(&Engine), 0, sizeof Engine);
@@ -81,7 +75,7 @@ void BM_RenderToneHighest(benchmark::State &state) {
 // over it now and then.
 void BM_RenderDemoWithEffects(benchmark::State &state) {
     FreshLibrary(static_cast<int>(state.range(0)));
-    const std::string tune = DemoTune();
+    const std::string tune = zflittest::DemoTuneText();
     zFlitSetMml(tune.c_str(), static_cast<int32_t>(tune.size()));
     static const int32_t Se2[12] = {988, 988, 988, 988, 0, 0, 1975, 1975, 1975, 1975, 0, 0};
     static const int32_t Se1[4] = {440, 220, 110, 55};
@@ -142,7 +136,7 @@ void FillQuarters(benchmark::State &state, const std::string &tune) {
                                                    benchmark::Counter::kIsRate);
 }
 
-void BM_FillSlotsDemo(benchmark::State &state) { FillQuarters(state, DemoTune()); }
+void BM_FillSlotsDemo(benchmark::State &state) { FillQuarters(state, zflittest::DemoTuneText()); }
 void BM_FillSlotsLongNotes(benchmark::State &state) { FillQuarters(state, "T40 L1 [ O3 C D E F G A B ]"); }
 
 // ReadNextNote alone: notes per second, and the slots those notes fill.
@@ -159,14 +153,14 @@ void ReadNotes(benchmark::State &state, const std::string &tune) {
     state.counters["slots/s"] = benchmark::Counter(static_cast<double>(slots), benchmark::Counter::kIsRate);
 }
 
-void BM_ReadNextNoteDemo(benchmark::State &state) { ReadNotes(state, DemoTune()); }
+void BM_ReadNextNoteDemo(benchmark::State &state) { ReadNotes(state, zflittest::DemoTuneText()); }
 void BM_ReadNextNoteLongNotes(benchmark::State &state) { ReadNotes(state, "T40 L1 [ O3 C D E F G A B ]"); }
 
 // One zFlitSetMml of a 64 KiB text: copy, reader reset and the 600-slot
 // pre-fill.
 void BM_SetMml64KiB(benchmark::State &state) {
     FreshLibrary(0);
-    const std::string demo = DemoTune();
+    const std::string demo = zflittest::DemoTuneText();
     std::string text;
     while (text.size() + demo.size() < 65535) text += demo;
     text.append(65535 - text.size(), ' ');

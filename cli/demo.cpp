@@ -8,16 +8,6 @@
 
 namespace zflitcli {
 
-namespace {
-
-std::string DemoTune() {
-    std::string text = zflittest::DemoTuneHead;
-    for (const char *phrase : zflittest::DemoTunePhrases) text += phrase;
-    return text;
-}
-
-} // namespace
-
 void AddDemoCommand(CLI::App &app, CommandList &commands) {
     struct Options {
         std::string out;
@@ -33,10 +23,10 @@ void AddDemoCommand(CLI::App &app, CommandList &commands) {
     AddHostOptions(demo, options->settings);
     commands.push_back({demo, [options]() {
                             if (!SettingsWork("zflit demo", options->settings)) return ExitUsage;
-                            if (options->out.empty()) return PlayTune("zflit demo", DemoTune(), options->settings);
+                            if (options->out.empty()) return PlayTune("zflit demo", zflittest::DemoTuneText(), options->settings);
                             HostSettings settings = options->settings;
                             if (settings.seconds <= 0) settings.seconds = 12.8;
-                            return RenderTune("zflit demo", DemoTune(), settings, options->out);
+                            return RenderTune("zflit demo", zflittest::DemoTuneText(), settings, options->out);
                         }});
 }
 

@@ -4,6 +4,8 @@
 // a group lasts 6 ticks, a phrase 48 and one pass of the loop 384 (6.4 s).
 #pragma once
 
+#include <string>
+
 namespace zflittest {
 
 constexpr const char *DemoTuneHead = "T110L64R4[";
@@ -20,6 +22,14 @@ constexpr const char *DemoTunePhrases[8] = {
     "O5AO3DO4RO5AO3DO4RO5AO3DO4RO5AO3DO4RO5F+O3DO4CO5F+O3DO4RO5F+O3DO4RO5F+O3DO4R",
     "O5BO3GO4CO5BO3GO4RO5BO3GO4CO5BO3GO4RO5BO3GO4CO5BO3GO4RO5BO3GO4CO5BO3GO4R]",
 };
+
+// The whole text, for the programs and tests beside the test window (which
+// builds it by its own copy and append steps).
+inline std::string DemoTuneText() {
+    std::string text = DemoTuneHead;
+    for (const char *phrase : DemoTunePhrases) text += phrase;
+    return text;
+}
 
 constexpr int DemoTuneCapacity = 1024; // TuneText's size, terminator included
 constexpr int DemoTuneLength = 603;

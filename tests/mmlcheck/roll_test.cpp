@@ -16,12 +16,6 @@
 
 namespace {
 
-std::string DemoTune() {
-    std::string text = zflittest::DemoTuneHead;
-    for (const char *phrase : zflittest::DemoTunePhrases) text += phrase;
-    return text;
-}
-
 struct Bar {
     int note;
     long tick;
@@ -52,7 +46,7 @@ std::vector<long> LineTicks(const std::string &svg, const std::string &kind) {
 const std::vector<int> FirstPhrase = {52, 24, 52, 24, 52, 24, 52, 24, 55, 24, 36, 55, 24, 55, 24, 55, 24};
 
 TEST(DemoRoll, BarsAndFirstPhrase) {
-    const std::string svg = mmlcheck::RollSvg(DemoTune(), "demo tune", 0);
+    const std::string svg = mmlcheck::RollSvg(zflittest::DemoTuneText(), "demo tune", 0);
     {
         // Kept beside the tests for the browser's screenshot; moved into place
         // whole, as the screenshot's own run of this test may write it at the
@@ -94,7 +88,7 @@ TEST(DemoRoll, BarsAndFirstPhrase) {
 TEST(DemoRoll, SecondsChooseTheRange) {
     // One second: the rest, four groups of two, and E5 and C3 of the fifth
     // group (its C4 would start at tick 60).
-    const auto bars = Bars(mmlcheck::RollSvg(DemoTune(), "demo", 1));
+    const auto bars = Bars(mmlcheck::RollSvg(zflittest::DemoTuneText(), "demo", 1));
     ASSERT_EQ(bars.size(), 10u);
     EXPECT_EQ(bars.back().tick, 58);
 }

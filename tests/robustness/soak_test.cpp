@@ -21,12 +21,6 @@ namespace {
 
 using zflit::Engine;
 
-std::string DemoTune() {
-    std::string tune = zflittest::DemoTuneHead;
-    for (const char *phrase : zflittest::DemoTunePhrases) tune += phrase;
-    return tune;
-}
-
 const int32_t Se2[12] = {988, 988, 988, 988, 0, 0, 1975, 1975, 1975, 1975, 0, 0};
 const int32_t Se1[4] = {440, 220, 110, 55};
 
@@ -73,7 +67,7 @@ TEST(Soak, DayOfPlaybackAt50msPollsKeepsTicksExactAndMemoryFlat) {
     FreshLibrary();
     constexpr uint32_t Length = 8192; // the test program's buffer
     ASSERT_EQ(zFlitOpen(Length), zflit::StatusOk);
-    const std::string tune = DemoTune();
+    const std::string tune = zflittest::DemoTuneText();
     ASSERT_EQ(zFlitSetMml(tune.c_str(), static_cast<int32_t>(tune.size())), zflit::StatusOk);
     ASSERT_EQ(zFlitPlay(), zflit::StatusOk);
     uint64_t rendered = Length; // the first poll renders one whole pass
