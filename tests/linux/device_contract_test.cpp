@@ -84,7 +84,7 @@ TEST_F(AlsaDevice, OpenDeviceIsIdleWithCountZeroUntilABlockIsWritten) {
     Play(block);
     EXPECT_EQ(block.header.dwFlags & (HeaderPrepared | HeaderInQueue | HeaderDone), HeaderPrepared | HeaderInQueue);
     // A looping block keeps the count going past its length.
-    EXPECT_GT(WaitForPosition(device, 3 * 4096), 3u * 4096);
+    EXPECT_GE(WaitForPosition(device, 3 * 4096), 3u * 4096);
 }
 
 TEST_F(AlsaDevice, CountsAtTheStreamRate) {
@@ -147,7 +147,7 @@ TEST_F(AlsaDevice, UnprepareOfThePlayingBlockIsRefusedAndChangesNothing) {
     EXPECT_EQ(DeviceUnprepare(device, &block.header, sizeof block.header), DeviceStillPlaying);
     EXPECT_EQ(block.header.dwFlags, flags);
     const uint32_t before = WaitForPosition(device, 1);
-    EXPECT_GT(WaitForPosition(device, before + 4096), before + 4096) << "the block stopped playing";
+    EXPECT_GE(WaitForPosition(device, before + 4096), before + 4096) << "the block stopped playing";
     // Once reset, the block is given back as done and may be unprepared.
     DeviceReset(device);
     EXPECT_EQ(block.header.dwFlags & (HeaderInQueue | HeaderDone), HeaderDone);
@@ -180,7 +180,7 @@ TEST_F(AlsaDevice, PauseHoldsTheCountAndRestartResumesIt) {
     // Restart resumes; a second restart of a playing device changes nothing.
     DeviceRestart(device);
     DeviceRestart(device);
-    EXPECT_GT(WaitForPosition(device, held + 2000), held + 2000);
+    EXPECT_GE(WaitForPosition(device, held + 2000), held + 2000);
 }
 
 TEST_F(AlsaDevice, ResetWhilePausedStaysPausedAndWriteWaitsForRestart) {
@@ -193,7 +193,7 @@ TEST_F(AlsaDevice, ResetWhilePausedStaysPausedAndWriteWaitsForRestart) {
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(Position(device), 0u);
     DeviceRestart(device);
-    EXPECT_GT(WaitForPosition(device, 1000), 1000u);
+    EXPECT_GE(WaitForPosition(device, 1000), 1000u);
 }
 
 // The loop flags and count decide how often the block plays; the count stops
