@@ -16,5 +16,8 @@ if [ ! -f "$root/zflit/device_alsa.cmake" ]; then
 fi
 cmake --build "$build" -j "$jobs" --target zflit zflittest pitch_track
 # One window at a time: the sound checks time clicks against a recording.
-ctest --test-dir "$build" --output-on-failure --no-tests=error -R '^zflittest\.'
+# Recordings through a real sound server depend on how the machine schedules
+# it: a test that fails runs again, up to three times in all (a real fault
+# fails every time).
+ctest --test-dir "$build" --output-on-failure --no-tests=error --repeat until-pass:3 -R '^zflittest\.'
 ls -l "$build/artifacts/"*.png

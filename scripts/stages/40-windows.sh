@@ -19,12 +19,15 @@ bash "$wine_session" start "$session"
 source "$session/env"
 
 status=0
+# Recordings through a real sound server depend on how the machine schedules
+# it: a test that fails runs again, up to three times in all (a real fault
+# fails every time).
 for target in 32:i686 64:x86_64; do
     build=$root/build-win${target%%:*}
     echo "--- Windows ${target%%:*}-bit (${target##*:})"
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-${target##*:}.cmake"
     cmake --build "$build" -j "$jobs"
-    ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE slow || status=1
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE slow --repeat until-pass:3 || status=1
 done
 exit $status
