@@ -8,13 +8,7 @@ root=${ZFLIT_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
 jobs=${ZFLIT_JOBS:-$(nproc)}
 build="$root/build-gtk"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$jobs" --target zflittest_playback_test zflittest_sim_render
-if [ ! -f "$root/zflit/device_alsa.cmake" ]; then
-    echo "30-gtk: no ALSA library in this tree yet: only the playback driver is tested"
-    ctest --test-dir "$build" --output-on-failure -j "$jobs" -R '^zflittest\.' -LE device
-    exit 0
-fi
-cmake --build "$build" -j "$jobs" --target zflit zflittest pitch_track
+cmake --build "$build" -j "$jobs" --target zflittest_playback_test zflittest_sim_render zflit zflittest pitch_track
 # One window at a time: the sound checks time clicks against a recording.
 # Recordings through a real sound server depend on how the machine schedules
 # it: a test that fails runs again, up to three times in all (a real fault
