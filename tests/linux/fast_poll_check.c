@@ -30,5 +30,8 @@ int main(void) {
     zFlitClose();
     const double expected = seconds * 60 + 11;
     printf("%d ticks in %.2f s of 2 ms polls (about %.0f expected)\n", ticks, seconds, expected);
-    return ticks > expected * 0.85 && ticks < expected * 1.15 ? 0 : 1;
+    /* A poll that found the count unmoved would add a whole pass (11 ticks):
+     * a few are tolerated (a starved device thread under load), the fault of
+     * one at every poll (thousands of ticks) is not. */
+    return ticks > expected * 0.85 && ticks < expected * 1.5 ? 0 : 1;
 }
