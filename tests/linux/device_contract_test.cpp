@@ -1,7 +1,9 @@
 // The ALSA device against its contract (zflit/device.h), on a real output:
 // run inside a PulseAudio session (pulse-session.sh run). The count is that of
-// samples taken from the block, so the checks below hold exactly however the
-// server schedules the stream; only "it moved" and "it stood still" need time.
+// samples heard, which never passes the samples taken from the block and
+// reaches them once the output has played them out: the checks below wait
+// for a count to be reached, and hold however the server schedules the
+// stream; only "it moved" and "it stood still" need time.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
